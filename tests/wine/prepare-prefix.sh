@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Makes the template Wine prefix that every test copies: fonts that read Chinese, and a stand-in
+# browser that records which URL the shell was asked to open.
+set -euo pipefail
+. "$(dirname "$0")/common.sh"
+template=$1 recorder=$2
+rm -rf "$template"
+mkdir -p "$(dirname "$template")"
+export WINEPREFIX="$template"
+vq_ensure_display
+trap '[ -n "${VQ_XVFB_PID:-}" ] && kill "$VQ_XVFB_PID" 2>/dev/null; true' EXIT
+wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+mkdir -p "$template/drive_c/vq-tools"
+cp "$recorder" "$template/drive_c/vq-tools/url-recorder.exe"
+reg() { wine reg add "$@" /f >/dev/null 2>&1; }
+for face in "Microsoft YaHei" "Segoe UI" "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
+  reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei'
+done
+reg 'HKCR\http\shell\open\command' /ve /d '"C:\vq-tools\url-recorder.exe" "%1"'
+wineserver -w
+touch "$template/.vq-ready"
