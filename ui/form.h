@@ -1,0 +1,61 @@
+#pragma once
+// Forms: top-level or child windows of class "VorlinQuillo安装器_" + form name, with the kit's
+// defaults for painting, colours, focus and the deferred load step.
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+struct Drawn;
+struct Form;
+
+// A form's own message handler; returns true when it handled the message (result then counts).
+using FormHandler = bool (*)(Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+// The form's load work, run by the deferred load step after WM_SIZE and before the repaint.
+using FormLoad = void (*)(Form& form);
+
+// The deferred load step: posted by a form to itself at the end of its creation.
+constexpr UINT kMsgDeferredLoad = 0x1000;
+constexpr WPARAM kDeferredLoadTag = 0x1000;
+
+struct FormSpec {
+  std::wstring name;     // "Form1" ... "Form4"
+  std::wstring caption;
+  int x = 0, y = 0, width = 0, height = 0;  // 1/96 inch
+  DWORD style = 0, exStyle = 0;
+  HWND parent = nullptr;  // null for a top-level form
+  FormHandler handler = nullptr;
+  FormLoad onLoad = nullptr;
+};
+
+struct Form {
+  HWND hwnd = nullptr;
+  std::wstring name;
+  FormHandler handler = nullptr;
+  FormLoad onLoad = nullptr;
+  HFONT font = nullptr;
+  COLORREF background = 0;
+  std::vector<std::unique_ptr<Drawn>> drawn;
+  HWND lastFocus = nullptr;
+  HWND disabledOwner = nullptr;
+  void* page = nullptr;  // the page record that owns this form, for its handler
+};
+
+// Creates the form's window (registering its class once); nullptr when the window cannot be made,
+// in which case nothing is left behind. The record is freed when the window is destroyed.
+Form* CreateForm(const FormSpec& spec);
+Form* FormFromWindow(HWND hwnd);
+void PostDeferredLoad(Form& form);
+// Disables any owner, shows the form and runs the message loop with dialog keyboard navigation
+// until the form's window is gone.
+void ShowModal(Form& form, int showCommand);
+void ShowModeless(Form& form, int showCommand);
+// Repaints the whole form (with background erase) at once.
+void RepaintNow(HWND hwnd);
+// Sends the form WM_SIZE with SIZE_RESTORED and its client size.
+void SendSizeToSelf(HWND hwnd);
+
+}  // namespace ui

@@ -1,0 +1,12 @@
+#pragma once
+// The program's message boxes, owned by a page, captioned with the application title.
+#include <windows.h>
+
+#include <string>
+
+namespace ui {
+
+// Caption defaults to the application title.
+int ShowMessage(HWND owner, const std::wstring& text, UINT flags = MB_OK, const std::wstring& caption = {});
+
+}  // namespace ui

@@ -1,0 +1,15 @@
+#pragma once
+// Tab control pages: each tab item may carry a page window placed over the display area.
+#include <windows.h>
+
+#include <string>
+
+namespace ui {
+
+int AppendTab(HWND tab, const std::wstring& text);  // returns the new item's index
+void AttachPage(HWND tab, int index, HWND page);
+HWND TabPage(HWND tab, int index);
+// Places every attached page over the tab control's display area, one pixel below its top.
+void PlacePages(HWND tab);
+
+}  // namespace ui
