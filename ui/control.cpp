@@ -1,0 +1,112 @@
+#include "ui/control.h"
+
+#include <commctrl.h>
+
+#include <memory>
+
+#include "ui/app_data.h"
+#include "ui/control_record.h"
+#include "ui/dpi.h"
+#include "ui/font.h"
+#include "ui/form.h"
+#include "ui/icon_group.h"
+
+namespace ui {
+
+namespace {
+constexpr UINT_PTR kSubclassId = 0x5651;  // "VQ"
+
+LRESULT CALLBACK KitSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+  auto* record = reinterpret_cast<ControlRecord*>(ref);
+  LRESULT result = 0;
+  if (record->proc && record->proc(hwnd, msg, wp, lp, result)) return result;
+  switch (msg) {
+    case WM_SETFOCUS:
+      if (record->form) record->form->lastFocus = hwnd;
+      break;
+    case WM_NCDESTROY: {
+      RemoveWindowSubclass(hwnd, KitSubclass, kSubclassId);
+      if (record->tooltip) DestroyWindow(record->tooltip);
+      std::unique_ptr<ControlRecord> owned(record);
+      return DefSubclassProc(hwnd, msg, wp, lp);
+    }
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+std::wstring ClassForKeyword(const std::wstring& keyword) {
+  if (keyword == L"BUTTON") return WC_BUTTONW;
+  if (keyword == L"LISTBOX") return WC_LISTBOXW;
+  if (keyword == L"PROGRESSBAR") return PROGRESS_CLASSW;
+  if (keyword == L"TABCONTROL") return WC_TABCONTROLW;
+  if (keyword == L"STATUSBAR") return STATUSCLASSNAMEW;
+  return keyword;
+}
+}  // namespace
+
+ControlRecord* RecordOf(HWND control) {
+  DWORD_PTR ref = 0;
+  if (!control || !GetWindowSubclass(control, KitSubclass, kSubclassId, &ref)) return nullptr;
+  return reinterpret_cast<ControlRecord*>(ref);
+}
+
+HWND AddControl(Form& form, const ControlSpec& spec, HWND parent) {
+  std::wstring cls = ClassForKeyword(spec.keyword);
+  HWND hwnd = CreateWindowExW(spec.exStyle, cls.c_str(), spec.caption.c_str(), spec.style, ScaleX(spec.x),
+                              ScaleY(spec.y), ScaleX(spec.width), ScaleY(spec.height), parent ? parent : form.hwnd,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), App().instance, nullptr);
+  if (!hwnd) return nullptr;
+  auto record = std::make_unique<ControlRecord>();
+  record->hwnd = hwnd;
+  record->form = &form;
+  record->id = spec.id;
+  record->proc = spec.proc;
+  if (!SetWindowSubclass(hwnd, KitSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(record.get()))) {
+    DestroyWindow(hwnd);
+    return nullptr;
+  }
+  record.release();  // freed on WM_NCDESTROY
+  if (spec.keyword == L"PROGRESSBAR") {
+    SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
+    SendMessageW(hwnd, PBM_SETPOS, 0, 0);
+  } else {
+    SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), FALSE);
+  }
+  if (cls == kIconGroupClass) AttachIconGroup(hwnd);
+  return hwnd;
+}
+
+void EnableControl(HWND control, bool enabled) {
+  EnableWindow(control, enabled ? TRUE : FALSE);
+  RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+}
+
+void SetControlFont(HWND control, const std::wstring& description) {
+  SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(FontFor(description)), TRUE);
+}
+
+void SetButtonIcon(HWND button, const wchar_t* resourceName) {
+  ControlRecord* record = RecordOf(button);
+  if (!record) return;
+  RECT rc{};
+  GetClientRect(button, &rc);
+  int side = (rc.right < rc.bottom ? rc.right : rc.bottom) - ScaleX(10);
+  if (side < 16) side = 16;
+  record->icon.reset(static_cast<HICON>(LoadImageW(App().instance, resourceName, IMAGE_ICON, side, side, 0)));
+  SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(record->icon.get()));
+}
+
+std::wstring SelectedListText(HWND list) {
+  LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
+  if (index == LB_ERR) return {};
+  LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
+  if (length == LB_ERR) return {};
+  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+  LRESULT copied = SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
+  return text;
+}
+
+int ControlId(HWND control) { return GetDlgCtrlID(control); }
+
+}  // namespace ui

@@ -1,0 +1,98 @@
+#include "ui/drawn.h"
+
+#include <gdiplus.h>
+
+#include <memory>
+
+#include "ui/dpi.h"
+#include "ui/font.h"
+#include "ui/form.h"
+
+namespace ui {
+
+namespace {
+constexpr UINT_PTR kRepaintTimer = 0x5652;  // the form's one-shot repaint timer
+constexpr UINT kRepaintDelayMs = 25;
+
+Drawn* AddDrawn(Form& form, DrawnKind kind, int id, int x, int y, int width, int height,
+                const std::wstring& caption, const std::wstring& font, unsigned align) {
+  auto drawn = std::make_unique<Drawn>();
+  drawn->form = &form;
+  drawn->id = id;
+  drawn->kind = kind;
+  drawn->rect = RECT{ScaleX(x), ScaleY(y), ScaleX(x + width), ScaleY(y + height)};
+  drawn->caption = caption;
+  drawn->font = FontFor(font);
+  drawn->align = align;
+  drawn->textColor = GetSysColor(COLOR_WINDOWTEXT);
+  form.drawn.push_back(std::move(drawn));
+  return form.drawn.back().get();
+}
+
+Gdiplus::Color ToColor(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+Gdiplus::RectF ToRectF(const RECT& r) {
+  return Gdiplus::RectF(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right - r.left),
+                        static_cast<float>(r.bottom - r.top));
+}
+
+void PaintFrame(Gdiplus::Graphics& g, HDC dc, const Drawn& frame) {
+  Gdiplus::Font font(dc, frame.font);
+  Gdiplus::RectF box = ToRectF(frame.rect);
+  Gdiplus::RectF measured;
+  g.MeasureString(frame.caption.c_str(), -1, &font, Gdiplus::PointF(0, 0), &measured);
+  float top = box.Y + measured.Height / 2;
+  Gdiplus::SolidBrush fill(Gdiplus::Color(255, 224, 224, 224));
+  g.FillRectangle(&fill, box.X, top, box.Width - 1, box.GetBottom() - top - 1);
+  Gdiplus::Pen border(ToColor(GetSysColor(COLOR_BTNSHADOW)), 1.0f);
+  g.DrawRectangle(&border, box.X, top, box.Width - 1, box.GetBottom() - top - 1);
+  if (frame.caption.empty()) return;
+  float left = box.X + static_cast<float>(ScaleX(8));
+  Gdiplus::SolidBrush back(ToColor(GetSysColor(COLOR_BTNFACE)));
+  g.FillRectangle(&back, left, box.Y, measured.Width, measured.Height);
+  Gdiplus::SolidBrush text(ToColor(frame.textColor));
+  g.DrawString(frame.caption.c_str(), -1, &font, Gdiplus::PointF(left, box.Y), &text);
+}
+
+void PaintLabel(Gdiplus::Graphics& g, HDC dc, const Drawn& label) {
+  if (label.caption.empty()) return;
+  Gdiplus::Font font(dc, label.font);
+  Gdiplus::StringFormat format;
+  format.SetAlignment((label.align & kAlignCenter) ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear);
+  format.SetLineAlignment((label.align & kAlignMiddle) ? Gdiplus::StringAlignmentCenter
+                                                       : Gdiplus::StringAlignmentNear);
+  if (!(label.align & kWrap)) format.SetFormatFlags(Gdiplus::StringFormatFlagsNoWrap);
+  Gdiplus::SolidBrush text(ToColor(label.textColor));
+  g.DrawString(label.caption.c_str(), -1, &font, ToRectF(label.rect), &format, &text);
+}
+}  // namespace
+
+Drawn* AddLabel(Form& form, int id, int x, int y, int width, int height, const std::wstring& caption,
+                const std::wstring& font, unsigned align) {
+  return AddDrawn(form, DrawnKind::Label, id, x, y, width, height, caption, font, align);
+}
+
+Drawn* AddFrame(Form& form, int id, int x, int y, int width, int height, const std::wstring& caption,
+                const std::wstring& font) {
+  return AddDrawn(form, DrawnKind::Frame, id, x, y, width, height, caption, font, kAlignTopLeft);
+}
+
+void SetDrawnCaption(Drawn& drawn, const std::wstring& caption) {
+  drawn.caption = caption;
+  if (drawn.form && drawn.form->hwnd) SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
+}
+
+const std::wstring& DrawnCaption(const Drawn& drawn) { return drawn.caption; }
+
+void PaintDrawnControls(Form& form, HDC dc) {
+  Gdiplus::Graphics g(dc);
+  g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
+  for (const auto& drawn : form.drawn) {  // frames first, so that labels stay on top
+    if (drawn->kind == DrawnKind::Frame) PaintFrame(g, dc, *drawn);
+  }
+  for (const auto& drawn : form.drawn) {
+    if (drawn->kind == DrawnKind::Label) PaintLabel(g, dc, *drawn);
+  }
+}
+
+}  // namespace ui

@@ -1,0 +1,187 @@
+#include "ui/form.h"
+
+#include <commctrl.h>
+
+#include "ui/app_data.h"
+#include "ui/dpi.h"
+#include "ui/drawn.h"
+#include "ui/font.h"
+#include "ui/ui_thread.h"
+
+namespace ui {
+
+namespace {
+constexpr UINT_PTR kRepaintTimer = 0x5652;
+thread_local Form* creating = nullptr;  // the record of a window still being created
+
+void ReplyDrawnCaption(Form& form, int id, HWND replyTo) {
+  for (const auto& drawn : form.drawn) {
+    if (drawn->id != id) continue;
+    COPYDATASTRUCT data{};
+    data.dwData = static_cast<ULONG_PTR>(id);
+    data.cbData = static_cast<DWORD>(drawn->caption.size() * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t*>(drawn->caption.c_str());
+    SendMessageW(replyTo, WM_COPYDATA, reinterpret_cast<WPARAM>(form.hwnd), reinterpret_cast<LPARAM>(&data));
+    return;
+  }
+}
+
+// What a form does with the messages its own handler leaves alone.
+LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case kMsgDeferredLoad:
+      if (wp != kDeferredLoadTag) break;
+      SendSizeToSelf(hwnd);
+      if (form.onLoad) form.onLoad(form);
+      RepaintNow(hwnd);
+      return 0;
+    case kMsgRunOnUiThread:
+      (*reinterpret_cast<const std::function<void()>*>(lp))();
+      return 1;
+    case kMsgQueryDrawnCaption:
+      ReplyDrawnCaption(form, static_cast<int>(wp), reinterpret_cast<HWND>(lp));
+      return 1;
+    case WM_ERASEBKGND: {
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(reinterpret_cast<HDC>(wp), &rc, GetSysColorBrush(COLOR_BTNFACE));
+      return 1;
+    }
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      PaintDrawnControls(form, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORBTN:
+      SetBkColor(reinterpret_cast<HDC>(wp), GetSysColor(COLOR_BTNFACE));
+      return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    case WM_TIMER:
+      if (wp != kRepaintTimer) break;
+      KillTimer(hwnd, kRepaintTimer);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_ACTIVATE:
+      if (LOWORD(wp) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd, focus)) form.lastFocus = focus;
+      } else if (form.lastFocus && IsWindow(form.lastFocus)) {
+        SetFocus(form.lastFocus);
+        return 0;
+      }
+      break;
+    case WM_SETFOCUS:
+      if (form.lastFocus && IsWindow(form.lastFocus) && IsChild(hwnd, form.lastFocus)) {
+        SetFocus(form.lastFocus);
+        return 0;
+      }
+      break;
+    case WM_CLOSE:
+      if (form.disabledOwner) EnableWindow(form.disabledOwner, TRUE);
+      DestroyWindow(hwnd);
+      return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_NCCREATE) {
+    auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
+    form->hwnd = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  Form* form = FormFromWindow(hwnd);
+  if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (msg == WM_NCDESTROY) {
+    LRESULT result = 0;
+    if (form->handler) form->handler(*form, msg, wp, lp, result);
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (form == creating) creating = nullptr;
+    delete form;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  LRESULT result = 0;
+  if (form->handler && form->handler(*form, msg, wp, lp, result)) return result;
+  return FormDefaults(*form, hwnd, msg, wp, lp);
+}
+
+bool RegisterFormClass(const std::wstring& cls) {
+  WNDCLASSEXW existing{sizeof(existing)};
+  if (GetClassInfoExW(App().instance, cls.c_str(), &existing)) return true;
+  WNDCLASSEXW wc{sizeof(wc)};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = FormProc;
+  wc.hInstance = App().instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = cls.c_str();
+  return RegisterClassExW(&wc) != 0;
+}
+}  // namespace
+
+Form* FormFromWindow(HWND hwnd) { return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
+
+Form* CreateForm(const FormSpec& spec) {
+  INITCOMMONCONTROLSEX icc{sizeof(icc), 0x7FFF};
+  InitCommonControlsEx(&icc);
+  std::wstring cls = App().title + L"_" + spec.name;
+  if (!RegisterFormClass(cls)) return nullptr;
+  auto* form = new Form;
+  form->name = spec.name;
+  form->handler = spec.handler;
+  form->onLoad = spec.onLoad;
+  form->font = DefaultFormFont();
+  form->background = GetSysColor(COLOR_BTNFACE);
+  creating = form;
+  HWND hwnd = CreateWindowExW(spec.exStyle, cls.c_str(), spec.caption.c_str(), spec.style, ScaleX(spec.x),
+                              ScaleY(spec.y), ScaleX(spec.width), ScaleY(spec.height), spec.parent, nullptr,
+                              App().instance, form);
+  bool freedByDestroy = creating == nullptr;
+  creating = nullptr;
+  if (!hwnd) {
+    if (!freedByDestroy) delete form;
+    return nullptr;
+  }
+  SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form->font), FALSE);
+  return form;
+}
+
+void PostDeferredLoad(Form& form) { PostMessageW(form.hwnd, kMsgDeferredLoad, kDeferredLoadTag, 0); }
+
+void ShowModeless(Form& form, int showCommand) { ShowWindow(form.hwnd, showCommand); }
+
+void ShowModal(Form& form, int showCommand) {
+  HWND hwnd = form.hwnd;
+  HWND owner = GetWindow(hwnd, GW_OWNER);
+  if (owner && IsWindowEnabled(owner)) {
+    EnableWindow(owner, FALSE);
+    form.disabledOwner = owner;
+  }
+  ShowWindow(hwnd, showCommand);
+  MSG msg;
+  while (IsWindow(hwnd)) {
+    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    if (got < 0) break;
+    HWND active = GetActiveWindow();
+    if (active && IsDialogMessageW(active, &msg)) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+void RepaintNow(HWND hwnd) {
+  RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+}
+
+void SendSizeToSelf(HWND hwnd) {
+  RECT rc{};
+  GetClientRect(hwnd, &rc);
+  SendMessageW(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(rc.right - rc.left, rc.bottom - rc.top));
+}
+
+}  // namespace ui

@@ -1,0 +1,141 @@
+#include "ui/icon_group.h"
+
+#include <commctrl.h>
+
+#include "ui/app_data.h"
+#include "ui/control_record.h"
+#include "ui/dpi.h"
+
+namespace ui {
+
+namespace {
+constexpr UINT_PTR kIconGroupSubclassId = 0x5653;
+
+RECT ItemRect(HWND group, size_t index) {
+  RECT rc{};
+  GetClientRect(group, &rc);
+  int side = rc.bottom - rc.top;
+  int left = static_cast<int>(index) * side;
+  return RECT{left, 0, left + side, side};
+}
+
+int HitItem(HWND group, const ControlRecord& record, POINT pt) {
+  for (size_t i = 0; i < record.iconItems.size(); ++i) {
+    RECT rc = ItemRect(group, i);
+    if (PtInRect(&rc, pt)) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void NotifyItem(HWND group, int index) {
+  NMHDR nm{};
+  nm.hwndFrom = group;
+  nm.idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(group));
+  nm.code = static_cast<UINT>(index);
+  SendMessageW(GetParent(group), WM_NOTIFY, nm.idFrom, reinterpret_cast<LPARAM>(&nm));
+}
+
+void Paint(HWND group, const ControlRecord& record) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(group, &ps);
+  RECT rc{};
+  GetClientRect(group, &rc);
+  FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+  int inset = ScaleX(2);
+  for (size_t i = 0; i < record.iconItems.size(); ++i) {
+    RECT item = ItemRect(group, i);
+    DrawIconEx(dc, item.left + inset, item.top + inset, record.iconItems[i].icon.get(),
+               item.right - item.left - 2 * inset, item.bottom - item.top - 2 * inset, 0, nullptr, DI_NORMAL);
+  }
+  if (GetFocus() == group && !record.iconItems.empty()) {
+    RECT focus = ItemRect(group, 0);
+    DrawFocusRect(dc, &focus);
+  }
+  EndPaint(group, &ps);
+}
+
+LRESULT CALLBACK IconGroupSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+  ControlRecord* record = RecordOf(hwnd);
+  if (!record) return DefSubclassProc(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_PAINT:
+      Paint(hwnd, *record);
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
+    case WM_GETDLGCODE:
+      return DLGC_WANTCHARS;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      SetCapture(hwnd);
+      return 0;
+    case WM_LBUTTONUP: {
+      if (GetCapture() == hwnd) ReleaseCapture();
+      int index = HitItem(hwnd, *record, POINT{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))});
+      if (index >= 0) NotifyItem(hwnd, index);
+      return 0;
+    }
+    case WM_CHAR:
+      if ((wp == L' ' || wp == L'\r') && !record->iconItems.empty()) NotifyItem(hwnd, 0);
+      return 0;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(hwnd, IconGroupSubclass, kIconGroupSubclassId);
+      break;
+  }
+  return DefSubclassProc(hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK KitDefaultProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+}  // namespace
+
+void RegisterIconGroupClass(HINSTANCE instance) {
+  WNDCLASSEXW wc{sizeof(wc)};
+  wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
+  wc.cbWndExtra = 8;
+  wc.lpfnWndProc = KitDefaultProc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+  wc.lpszClassName = kIconGroupClass;
+  RegisterClassExW(&wc);
+}
+
+void AttachIconGroup(HWND group) { SetWindowSubclass(group, IconGroupSubclass, kIconGroupSubclassId, 0); }
+
+void AddIconGroupItem(HWND group, const std::wstring& title, const std::wstring& tooltip, const wchar_t* iconResource) {
+  ControlRecord* record = RecordOf(group);
+  if (!record) return;
+  RECT rc{};
+  GetClientRect(group, &rc);
+  int side = rc.bottom - rc.top - 2 * ScaleX(2);
+  IconItem item;
+  item.title = title;
+  item.tooltip = tooltip;
+  item.icon.reset(static_cast<HICON>(LoadImageW(App().instance, iconResource, IMAGE_ICON, side, side, 0)));
+  record->iconItems.push_back(std::move(item));
+  size_t index = record->iconItems.size() - 1;
+
+  if (!record->tooltip) {
+    record->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, group, nullptr,
+                                      App().instance, nullptr);
+  }
+  if (record->tooltip && !tooltip.empty()) {
+    TTTOOLINFOW info{};
+    info.cbSize = sizeof(info);
+    info.uFlags = TTF_SUBCLASS;
+    info.hwnd = group;
+    info.uId = index;
+    info.rect = ItemRect(group, index);
+    info.lpszText = const_cast<wchar_t*>(record->iconItems.back().tooltip.c_str());
+    SendMessageW(record->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    if (index == 0) record->tooltipText = tooltip;
+  }
+  InvalidateRect(group, nullptr, TRUE);
+}
+
+}  // namespace ui

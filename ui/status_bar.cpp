@@ -1,0 +1,58 @@
+#include "ui/status_bar.h"
+
+#include <commctrl.h>
+
+#include "ui/control_record.h"
+#include "ui/dpi.h"
+
+namespace ui {
+
+std::vector<int> PanelRightEdges(const std::vector<int>& widths, int barWidth) {
+  std::vector<int> edges;
+  int used = 0;
+  for (size_t i = 0; i < widths.size(); ++i) {
+    int width = widths[i];
+    if (width <= 0) {
+      int left = barWidth - used;
+      int sharers = static_cast<int>(widths.size() - i);
+      width = left > 0 ? left / sharers : 0;
+    }
+    used += width;
+    edges.push_back(used);
+  }
+  return edges;
+}
+
+void LayoutPanels(HWND status) {
+  ControlRecord* record = RecordOf(status);
+  if (!record || record->panels.empty()) return;
+  RECT rc{};
+  GetClientRect(status, &rc);
+  std::vector<int> widths;
+  for (const StatusPanel& panel : record->panels) widths.push_back(panel.width);
+  std::vector<int> edges = PanelRightEdges(widths, rc.right - rc.left);
+  SendMessageW(status, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  for (size_t i = 0; i < record->panels.size(); ++i) {
+    const StatusPanel& panel = record->panels[i];
+    SendMessageW(status, SB_SETTEXTW, i | panel.style, reinterpret_cast<LPARAM>(panel.text.c_str()));
+    SendMessageW(status, SB_SETTIPTEXTW, i, reinterpret_cast<LPARAM>(panel.tooltip.c_str()));
+  }
+}
+
+void AppendPanel(HWND status, const std::wstring& text, const std::wstring& tooltip, UINT styleBits, int width) {
+  ControlRecord* record = RecordOf(status);
+  if (!record) return;
+  record->panels.push_back(StatusPanel{text, tooltip, styleBits, width > 0 ? ScaleX(width) : 0});
+  LayoutPanels(status);
+}
+
+void SetPanelText(HWND status, int index, const std::wstring& text) {
+  ControlRecord* record = RecordOf(status);
+  if (!record || index < 0 || static_cast<size_t>(index) >= record->panels.size()) return;
+  StatusPanel& panel = record->panels[index];
+  panel.text = text;
+  SendMessageW(status, SB_SETTEXTW, index | panel.style, reinterpret_cast<LPARAM>(panel.text.c_str()));
+  InvalidateRect(status, nullptr, TRUE);
+}
+
+}  // namespace ui

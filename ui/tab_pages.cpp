@@ -1,0 +1,45 @@
+#include "ui/tab_pages.h"
+
+#include <commctrl.h>
+
+#include "ui/control_record.h"
+
+namespace ui {
+
+int AppendTab(HWND tab, const std::wstring& text) {
+  TCITEMW item{};
+  item.mask = TCIF_TEXT | TCIF_IMAGE;
+  item.pszText = const_cast<wchar_t*>(text.c_str());
+  item.iImage = -1;
+  int count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
+  return static_cast<int>(SendMessageW(tab, TCM_INSERTITEMW, count, reinterpret_cast<LPARAM>(&item)));
+}
+
+void AttachPage(HWND tab, int index, HWND page) {
+  ControlRecord* record = RecordOf(tab);
+  if (!record || index < 0) return;
+  if (record->pages.size() <= static_cast<size_t>(index)) record->pages.resize(index + 1, nullptr);
+  record->pages[index] = page;
+}
+
+HWND TabPage(HWND tab, int index) {
+  ControlRecord* record = RecordOf(tab);
+  if (!record || index < 0 || static_cast<size_t>(index) >= record->pages.size()) return nullptr;
+  return record->pages[index];
+}
+
+void PlacePages(HWND tab) {
+  ControlRecord* record = RecordOf(tab);
+  if (!record) return;
+  RECT area{};
+  GetClientRect(tab, &area);
+  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  area.top += 1;
+  for (HWND page : record->pages) {
+    if (page)
+      SetWindowPos(page, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+}  // namespace ui
