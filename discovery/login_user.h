@@ -1,0 +1,5 @@
+#pragma once
+#include <string>
+
+// The login name of the user running the program; empty when the system cannot say.
+std::wstring GetLoginUserName();
