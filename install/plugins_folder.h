@@ -1,0 +1,13 @@
+#pragma once
+// Making sure a version's Plugins folder exists before a package is extracted into it.
+#include <string>
+
+// The beginning of the failure text; the folder's path follows it.
+inline constexpr wchar_t kPluginsFolderFailure[] = L"无法创建插件目录：";
+
+// Makes folder (UTF-16, no trailing backslash) exist as a folder when it does not: its missing
+// parent folders first, then an empty "Plugins" made in the temporary folder and moved there with
+// the shell; when that cannot be made (one is left over there) or moved, folder is made in place.
+// True when folder exists as a folder at the end. Otherwise false, and *failureText (when given)
+// is kPluginsFolderFailure followed by folder.
+bool EnsurePluginsFolder(const std::wstring& folder, std::wstring* failureText);
