@@ -1,0 +1,515 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "install/package_download.h"
+#include "support/http_server.h"
+#include "ui/download.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vqtest::HttpServer;
+using vqtest::Response;
+
+constexpr char kPackagePath[] = "/khd/vorlin_yun_quillo_toolbar.rbz";
+constexpr int kCompleteWaitMs = 20000;
+
+std::string Pattern(size_t length) {
+  std::string bytes(length, '\0');
+  for (size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>((i * 31 + 7) % 251);
+  return bytes;
+}
+
+struct Event {
+  char kind;  // 'H' headers, 'B' begin, 'C' chunk, 'E' complete
+  void* caller;
+  std::string bytes;
+  uint64_t received = 0;
+  uint32_t contentLength = 0;
+  const char* completeData = nullptr;
+  size_t completeLength = 0;
+};
+
+// Collects the events the worker raises, in order.
+struct Recorder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Event> events;
+  std::vector<uint32_t> statuses;
+  int stopAfterChunks = 0;  // 0: never ask the control to stop
+
+  void Add(Event event) {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      events.push_back(std::move(event));
+    }
+    changed.notify_all();
+  }
+  bool WaitForComplete(int ms) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+      return !events.empty() && events.back().kind == 'E';
+    });
+  }
+  std::vector<Event> Events() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return events;
+  }
+  std::string Sequence() {
+    std::string kinds;
+    for (const auto& e : Events()) kinds += e.kind;
+    return kinds;
+  }
+  std::vector<Event> Chunks() {
+    std::vector<Event> chunks;
+    for (const auto& e : Events()) {
+      if (e.kind == 'C') chunks.push_back(e);
+    }
+    return chunks;
+  }
+  std::string Body() {
+    std::string body;
+    for (const auto& c : Chunks()) body += c.bytes;
+    return body;
+  }
+};
+
+Recorder& Of(void* caller) { return *static_cast<Recorder*>(caller); }
+
+void OnHeaders(void* caller, const char* text, int length) {
+  Of(caller).Add({'H', caller, std::string(text, static_cast<size_t>(length))});
+}
+void OnBegin(void* caller, uint32_t contentLength) {
+  Event e{'B', caller, {}};
+  e.contentLength = contentLength;
+  Of(caller).Add(e);
+}
+int OnChunk(void* caller, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
+  Event e{'C', caller, std::string(chunk, static_cast<size_t>(length))};
+  e.received = received;
+  e.contentLength = contentLength;
+  Recorder& recorder = Of(caller);
+  recorder.Add(e);
+  std::lock_guard<std::mutex> lock(recorder.mutex);
+  int chunks = 0;
+  for (const auto& each : recorder.events) chunks += each.kind == 'C';
+  return recorder.stopAfterChunks != 0 && chunks >= recorder.stopAfterChunks ? 1 : 0;
+}
+void OnComplete(void* caller, const char* data, size_t length) {
+  Event e{'E', caller, {}};
+  e.completeData = data;
+  e.completeLength = length;
+  Of(caller).Add(e);
+}
+void OnStatus(void* caller, uint32_t status, const void*, uint32_t) {
+  Recorder& recorder = Of(caller);
+  std::lock_guard<std::mutex> lock(recorder.mutex);
+  recorder.statuses.push_back(status);
+}
+
+ui::DownloadControl RecordingControl() {
+  ui::DownloadControl control;
+  ui::SetDownloadHandler(control, L"Headers", OnHeaders);
+  ui::SetDownloadHandler(control, L"DownloadBegin", OnBegin);
+  ui::SetDownloadHandler(control, L"FileDownload", OnChunk);
+  ui::SetDownloadHandler(control, L"DownloadComplete", OnComplete);
+  return control;
+}
+
+class DownloadTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server.Start()); }
+
+  void TearDown() override { WaitForWorkers(); }
+
+  // A worker still touches the recorder while it returns from DownloadComplete.
+  void WaitForWorkers() {
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (ui::RunningDownloadWorkers() > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ui::RunningDownloadWorkers() > 0) {
+      ADD_FAILURE() << "a download worker did not end";
+      recorder.release();  // a late event must not find it freed
+    }
+  }
+  void NewRecorder() {
+    WaitForWorkers();
+    recorder = std::make_unique<Recorder>();
+  }
+
+  void Start(const std::wstring& url, uint32_t rangeStart = 0, uint32_t rangeLength = 0,
+             const std::wstring& referrer = L"") {
+    ui::StartDownload(control, url, recorder.get(), rangeStart, rangeLength, referrer, L"", L"");
+  }
+  // Downloads url and waits for DownloadComplete; the elapsed time in milliseconds.
+  long long Download(const std::wstring& url) {
+    const auto start = Clock::now();
+    Start(url);
+    EXPECT_TRUE(recorder->WaitForComplete(kCompleteWaitMs)) << "no DownloadComplete; events " << recorder->Sequence();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  }
+  std::wstring PackageUrl() const { return server.Url(kPackagePath); }
+
+  HttpServer server;
+  std::unique_ptr<Recorder> recorder = std::make_unique<Recorder>();
+  ui::DownloadControl control = RecordingControl();
+};
+
+TEST_F(DownloadTest, SendsTheRequestTheInstallPageMakes) {
+  server.Route(kPackagePath, Response::Ok(Pattern(100)));
+  Download(PackageUrl());
+
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto& r = requests[0];
+  EXPECT_EQ(r.requestLine, "GET /khd/vorlin_yun_quillo_toolbar.rbz HTTP/1.1");
+  ASSERT_NE(r.Header("User-Agent"), nullptr);
+  EXPECT_EQ(*r.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  ASSERT_NE(r.Header("Accept"), nullptr);
+  EXPECT_EQ(*r.Header("Accept"), "*/*");
+  ASSERT_NE(r.Header("Host"), nullptr);
+  EXPECT_EQ(*r.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+  EXPECT_EQ(r.Header("Range"), nullptr);
+  EXPECT_EQ(r.Header("Referer"), nullptr);
+  EXPECT_EQ(r.Header("Authorization"), nullptr);
+  EXPECT_EQ(r.Header("If-Modified-Since"), nullptr) << "a reload never asks a cache's question";
+  RecordProperty("request", r.raw);
+}
+
+TEST_F(DownloadTest, RaisesTheEventsInOrderWithTheirArguments) {
+  const std::string body = Pattern(10000);
+  server.Route(kPackagePath, Response::Ok(body));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Sequence(), "HBCCCE");
+  const auto events = recorder->Events();
+  for (const auto& e : events) EXPECT_EQ(e.caller, recorder.get()) << e.kind;
+
+  const std::string& headers = events.at(0).bytes;
+  EXPECT_EQ(headers.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << headers;
+  EXPECT_NE(headers.find("\r\nContent-Length: 10000\r\n"), std::string::npos) << headers;
+  EXPECT_EQ(headers.substr(headers.size() - 4), "\r\n\r\n");
+  EXPECT_EQ(headers.find('\0'), std::string::npos);
+
+  EXPECT_EQ(events.at(1).contentLength, 10000u);
+  const auto chunks = recorder->Chunks();
+  ASSERT_EQ(chunks.size(), 3u);
+  const size_t sizes[] = {4096, 4096, 1808};
+  const uint64_t received[] = {4096, 8192, 10000};
+  const int percents[] = {41, 82, 100};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(chunks[i].bytes.size(), sizes[i]);
+    EXPECT_EQ(chunks[i].received, received[i]);
+    EXPECT_EQ(chunks[i].contentLength, 10000u);
+    EXPECT_EQ(ProgressPercent(chunks[i].received, chunks[i].contentLength), percents[i]);
+  }
+  EXPECT_EQ(recorder->Body(), body);
+  EXPECT_EQ(events.back().completeData, nullptr);
+  EXPECT_EQ(events.back().completeLength, 0u);
+}
+
+TEST_F(DownloadTest, WithoutContentLengthDeliversTheWholeBodyAndBeginsWithZero) {
+  const std::string body = Pattern(50000);
+  server.Route(kPackagePath, Response::OkWithoutLength(body));
+  Download(PackageUrl());
+
+  const auto events = recorder->Events();
+  ASSERT_GE(events.size(), 3u);
+  EXPECT_EQ(events[0].kind, 'H');
+  EXPECT_EQ(events[1].kind, 'B');
+  EXPECT_EQ(events[1].contentLength, 0u);
+  EXPECT_EQ(recorder->Body(), body);
+  for (const auto& c : recorder->Chunks()) {
+    EXPECT_EQ(c.contentLength, 0u);
+    EXPECT_EQ(ProgressPercent(c.received, c.contentLength), 0);
+  }
+}
+
+TEST_F(DownloadTest, ChunkedBodyIsDeliveredDecoded) {
+  const std::string body = Pattern(10000);
+  server.Route(kPackagePath, Response::Chunked(body, 1000));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Sequence().substr(0, 2), "HB");
+  EXPECT_EQ(recorder->Events().at(1).contentLength, 0u);
+  EXPECT_EQ(recorder->Body(), body);
+}
+
+TEST_F(DownloadTest, HeaderBlockOverTheBufferRaisesNoHeadersButTheBodyComes) {
+  const std::string body = Pattern(3000);
+  server.Route(kPackagePath, Response::Ok(body).WithHeader("X-Padding", std::string(5000, 'p')));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Sequence().substr(0, 1), "B");
+  EXPECT_EQ(recorder->Events().at(0).contentLength, 3000u);
+  EXPECT_EQ(recorder->Body(), body);
+}
+
+// The header buffer holds 4095 bytes of text and the NUL.
+TEST_F(DownloadTest, HeaderBlockOf4095BytesFitsAnd4096DoesNot) {
+  for (size_t blockSize : {4095u, 4096u}) {
+    SCOPED_TRACE(blockSize);
+    Response response = Response::Ok("x").WithHeader("X-Padding", "");
+    response.headers.back().second.assign(blockSize - response.Head().size(), 'p');
+    ASSERT_EQ(response.Head().size(), blockSize);
+    server.Route(kPackagePath, response);
+    NewRecorder();
+    Download(PackageUrl());
+    const auto events = recorder->Events();
+    ASSERT_FALSE(events.empty());
+    if (blockSize == 4095) {
+      ASSERT_EQ(events[0].kind, 'H');
+      EXPECT_EQ(events[0].bytes, response.Head());
+    } else {
+      EXPECT_EQ(recorder->Sequence(), "BCE");
+    }
+    EXPECT_EQ(recorder->Body(), "x");
+  }
+}
+
+TEST_F(DownloadTest, ErrorResponsesDeliverTheirBodyAndStatusLine) {
+  struct ErrorCase {
+    int code;
+    const char* reason;
+  };
+  for (const ErrorCase& c : {ErrorCase{404, "Not Found"}, ErrorCase{500, "Internal Server Error"}}) {
+    SCOPED_TRACE(c.code);
+    const std::string html = "<html><body><h1>" + std::to_string(c.code) + "</h1>" + std::string(6000, '.') + "</body></html>";
+    server.Route(kPackagePath, Response::Status(c.code, c.reason, html));
+    NewRecorder();
+    Download(PackageUrl());
+    const auto events = recorder->Events();
+    ASSERT_FALSE(events.empty());
+    ASSERT_EQ(events[0].kind, 'H');
+    EXPECT_EQ(events[0].bytes.rfind("HTTP/1.1 " + std::to_string(c.code) + " " + c.reason + "\r\n", 0), 0u);
+    EXPECT_EQ(recorder->Body(), html);
+  }
+}
+
+TEST_F(DownloadTest, BodyShorterThanItsLengthEndsWithWhatCame) {
+  const std::string body = Pattern(3000);
+  server.Route(kPackagePath, Response::ShortBody(body, 10000));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Events().at(1).contentLength, 10000u);
+  EXPECT_EQ(recorder->Body(), body);
+  EXPECT_EQ(recorder->Sequence().back(), 'E');
+}
+
+TEST_F(DownloadTest, ConnectionResetInTheMiddleEndsTheDownload) {
+  const std::string body = Pattern(200000);
+  server.Route(kPackagePath, Response::ResetAfter(body, 50000));
+  Download(PackageUrl());
+
+  const std::string got = recorder->Body();
+  EXPECT_LT(got.size(), body.size());
+  EXPECT_EQ(got, body.substr(0, got.size()));
+  EXPECT_EQ(recorder->Sequence().back(), 'E');
+}
+
+TEST_F(DownloadTest, StalledBodyEndsAfterTheTimeout) {
+  control.timeoutMs = 1500;
+  const std::string body = Pattern(10000);
+  server.Route(kPackagePath, Response::StallAfter(body, 1000));
+  const long long elapsed = Download(PackageUrl());
+
+  // A read waits to fill its buffer, so what came before the silence may be lost with it.
+  const std::string got = recorder->Body();
+  EXPECT_EQ(got, body.substr(0, got.size()));
+  EXPECT_LE(got.size(), 1000u);
+  EXPECT_EQ(recorder->Sequence().substr(0, 2), "HB");
+  EXPECT_GE(elapsed, 1400);
+  EXPECT_LT(elapsed, 10000);
+}
+
+TEST_F(DownloadTest, ServerThatNeverAnswersEndsAfterTheTimeoutWithNoData) {
+  control.timeoutMs = 1500;
+  server.Route(kPackagePath, Response::Silent());
+  const long long elapsed = Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Sequence(), "E");
+  EXPECT_GE(elapsed, 1400);
+  EXPECT_LT(elapsed, 10000);
+}
+
+TEST_F(DownloadTest, SlowButSteadyServerIsWaitedFor) {
+  control.timeoutMs = 1500;
+  const std::string body = Pattern(1200);
+  server.Route(kPackagePath, Response::Drip(body, 100, 500));  // 5.5 s in all, never 1.5 s silent
+  const long long elapsed = Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Body(), body);
+  EXPECT_GE(elapsed, 5000);
+}
+
+TEST_F(DownloadTest, RedirectToAnotherPathIsFollowed) {
+  const std::string body = Pattern(5000);
+  server.Route(kPackagePath, Response::Redirect("/elsewhere/package.rbz"));
+  server.Route("/elsewhere/package.rbz", Response::Ok(body));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Body(), body);
+  const auto events = recorder->Events();
+  ASSERT_EQ(events.at(0).kind, 'H');
+  EXPECT_EQ(events[0].bytes.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "the headers are the final response's";
+  const auto requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].Path(), "/elsewhere/package.rbz");
+}
+
+TEST_F(DownloadTest, RedirectToAnotherServerIsFollowed) {
+  HttpServer other;
+  ASSERT_TRUE(other.Start());
+  const std::string body = Pattern(5000);
+  other.Route("/p.rbz", Response::Ok(body));
+  const std::wstring target = other.Url("/p.rbz");
+  server.Route(kPackagePath, Response::Redirect(std::string(target.begin(), target.end())));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Body(), body);
+  const auto requests = other.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const auto* agent = requests[0].Header("User-Agent");
+  ASSERT_NE(agent, nullptr);
+  EXPECT_EQ(*agent, "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+}
+
+TEST_F(DownloadTest, UnreachableServerEndsWithCompleteAlone) {
+  HttpServer gone;
+  ASSERT_TRUE(gone.Start());
+  const std::wstring url = gone.Url(kPackagePath);
+  gone.Stop();  // nothing listens on that port any more
+  Download(url);
+
+  EXPECT_EQ(recorder->Sequence(), "E");
+  EXPECT_EQ(recorder->Events().at(0).caller, recorder.get());
+  EXPECT_EQ(recorder->Events().at(0).completeData, nullptr);
+}
+
+TEST_F(DownloadTest, AddressThatIsNotHttpEndsWithCompleteAlone) {
+  for (const wchar_t* url : {L"ftp://127.0.0.1/p", L"", L"http:///p"}) {
+    NewRecorder();
+    Download(url);
+    EXPECT_EQ(recorder->Sequence(), "E") << url;
+  }
+}
+
+TEST_F(DownloadTest, NonZeroFromFileDownloadStopsAndCompleteFollows) {
+  recorder->stopAfterChunks = 1;
+  server.Route(kPackagePath, Response::Ok(Pattern(100000)));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Sequence(), "HBCE");
+}
+
+TEST_F(DownloadTest, RangeAndReferrerGoIntoTheRequest) {
+  struct RangeCase {
+    uint32_t start, length;
+    const wchar_t* referrer;
+    const char* range;  // nullptr: no Range header
+    const char* referer;
+  };
+  const RangeCase cases[] = {
+      {0, 0, L"", nullptr, nullptr},
+      {0, 50, L"", nullptr, nullptr},
+      {1, 0, L"", "bytes=0-", nullptr},
+      {101, 0, L"", "bytes=100-", nullptr},
+      {101, 50, L"http://ref.example/page", "bytes=100-150", "http://ref.example/page"},
+  };
+  server.Route(kPackagePath, Response::Ok(Pattern(10)));
+  size_t index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(index);
+    NewRecorder();
+    Start(PackageUrl(), c.start, c.length, c.referrer);
+    ASSERT_TRUE(recorder->WaitForComplete(kCompleteWaitMs));
+    const auto requests = server.Requests();
+    ASSERT_EQ(requests.size(), index + 1);
+    const auto& r = requests[index++];
+    if (c.range) {
+      ASSERT_NE(r.Header("Range"), nullptr);
+      EXPECT_EQ(*r.Header("Range"), c.range);
+    } else {
+      EXPECT_EQ(r.Header("Range"), nullptr);
+    }
+    if (c.referer) {
+      ASSERT_NE(r.Header("Referer"), nullptr);
+      EXPECT_EQ(*r.Header("Referer"), c.referer);
+    } else {
+      EXPECT_EQ(r.Header("Referer"), nullptr);
+    }
+  }
+}
+
+TEST_F(DownloadTest, TheWorkerUsesCopiesOfTheControlAndArguments) {
+  const std::string body = Pattern(3000);
+  server.Route(kPackagePath, Response::Drip(body, 1000, 100));
+  {
+    std::wstring url = PackageUrl();
+    Start(url);
+    url.assign(url.size(), L'x');
+  }
+  control = ui::DownloadControl{};  // the page's record may go while the worker runs
+  ASSERT_TRUE(recorder->WaitForComplete(kCompleteWaitMs));
+  EXPECT_EQ(recorder->Body(), body);
+}
+
+TEST_F(DownloadTest, InternetStatusIsForwardedWhenAHandlerIsSet) {
+  ASSERT_TRUE(ui::SetDownloadHandler(control, L"INTERNETSTATUS", OnStatus));
+  server.Route(kPackagePath, Response::Ok(Pattern(10)));
+  Download(PackageUrl());
+  WaitForWorkers();
+
+  std::lock_guard<std::mutex> lock(recorder->mutex);
+  const std::set<uint32_t> seen(recorder->statuses.begin(), recorder->statuses.end());
+  EXPECT_TRUE(seen.count(INTERNET_STATUS_REQUEST_SENT)) << recorder->statuses.size();
+  EXPECT_TRUE(seen.count(INTERNET_STATUS_RESPONSE_RECEIVED));
+}
+
+TEST(SetDownloadHandler, MatchesEventNamesInAnyCaseAndRefusesOtherKinds) {
+  ui::DownloadControl control;
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"headers", OnHeaders));
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"DOWNLOADBEGIN", OnBegin));
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"fileDownload", OnChunk));
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"downloadcomplete", OnComplete));
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"InternetStatus", OnStatus));
+  EXPECT_EQ(control.onHeaders, OnHeaders);
+  EXPECT_EQ(control.onDownloadBegin, OnBegin);
+  EXPECT_EQ(control.onFileDownload, OnChunk);
+  EXPECT_EQ(control.onDownloadComplete, OnComplete);
+  EXPECT_EQ(control.onInternetStatus, OnStatus);
+
+  ui::DownloadControl untouched;
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"DownloadBegin", OnHeaders));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers", OnBegin));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"DownloadComplete", OnChunk));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"FileDownload", OnComplete));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Header", OnHeaders));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers ", OnHeaders));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"", OnComplete));
+  EXPECT_EQ(untouched.onHeaders, nullptr);
+  EXPECT_EQ(untouched.onDownloadBegin, nullptr);
+  EXPECT_EQ(untouched.onFileDownload, nullptr);
+  EXPECT_EQ(untouched.onDownloadComplete, nullptr);
+}
+
+TEST(DownloadControl, StartsWithTheSettingsThePageUses) {
+  const ui::DownloadControl control;
+  EXPECT_EQ(control.httpVersion, L"HTTP/1.1");
+  EXPECT_EQ(control.readBufferSize, 4096u);
+  EXPECT_EQ(control.timeoutMs, 30000u);
+}
+
+}  // namespace

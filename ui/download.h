@@ -1,0 +1,55 @@
+#pragma once
+// The download control WinInet1: one HTTP GET per StartDownload, run on a detached worker thread
+// of its own that reports through the handlers set on the control.
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ui {
+
+// Every handler receives the caller's value given to StartDownload, unchanged.
+using HeadersHandler = void (*)(void* caller, const char* text, int length);
+using DownloadBeginHandler = void (*)(void* caller, uint32_t contentLength);
+// Returns non-zero to stop the reading; DownloadComplete follows all the same.
+using FileDownloadHandler = int (*)(void* caller, const char* chunk, int length, uint64_t received,
+                                    uint32_t contentLength);
+// The body is not kept besides FileDownload: data is always nullptr and length 0.
+using DownloadCompleteHandler = void (*)(void* caller, const char* data, size_t length);
+// WinINet's status notifications, as its status callback gives them.
+using InternetStatusHandler = void (*)(void* caller, uint32_t status, const void* info, uint32_t infoLength);
+
+struct DownloadControl {
+  std::wstring httpVersion = L"HTTP/1.1";
+  DWORD readBufferSize = 4096;
+  // How long connecting, sending, or waiting for the next bytes may take before the download ends.
+  DWORD timeoutMs = 30000;
+  HeadersHandler onHeaders = nullptr;
+  DownloadBeginHandler onDownloadBegin = nullptr;
+  FileDownloadHandler onFileDownload = nullptr;
+  DownloadCompleteHandler onDownloadComplete = nullptr;
+  InternetStatusHandler onInternetStatus = nullptr;
+};
+
+// Sets the handler of the event named in any case ("Headers", "DownloadBegin", "FileDownload",
+// "DownloadComplete", "INTERNETSTATUS"). False, and nothing set, when the name is not that of an
+// event of the handler's kind.
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, HeadersHandler handler);
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, DownloadBeginHandler handler);
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, FileDownloadHandler handler);
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, DownloadCompleteHandler handler);
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, InternetStatusHandler handler);
+
+// Copies the control and its arguments, starts the worker and returns at once. The worker raises
+// Headers, DownloadBegin and FileDownload as the response comes, and DownloadComplete exactly
+// once in every case, also when no request could be made or sent or the server went silent.
+// A range start above 0 asks for "bytes=(start-1)-" and, for a length, "(start+length-1)".
+void StartDownload(DownloadControl& control, const std::wstring& url, void* caller, uint32_t rangeStart,
+                   uint32_t rangeLength, const std::wstring& referrer, const std::wstring& user,
+                   const std::wstring& password);
+
+// Download workers that have not yet returned from their DownloadComplete handler.
+int RunningDownloadWorkers();
+
+}  // namespace ui
