@@ -1,2 +1,10 @@
 #include <windows.h>
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return 0; }
+
+#include "app/run_application.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  PrepareProcess();
+  RunApplication();
+  // A download worker may still run; ending here stops it without running static destructors under it.
+  ExitProcess(0);
+}

@@ -15,6 +15,7 @@ namespace ui {
 
 namespace {
 constexpr UINT_PTR kSubclassId = 0x5651;  // "VQ"
+constexpr wchar_t kRecordProperty[] = L"VorlinQuillo.Control";
 
 LRESULT CALLBACK KitSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
   auto* record = reinterpret_cast<ControlRecord*>(ref);
@@ -26,6 +27,7 @@ LRESULT CALLBACK KitSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
       break;
     case WM_NCDESTROY: {
       RemoveWindowSubclass(hwnd, KitSubclass, kSubclassId);
+      RemovePropW(hwnd, kRecordProperty);
       if (record->tooltip) DestroyWindow(record->tooltip);
       std::unique_ptr<ControlRecord> owned(record);
       return DefSubclassProc(hwnd, msg, wp, lp);
@@ -45,9 +47,7 @@ std::wstring ClassForKeyword(const std::wstring& keyword) {
 }  // namespace
 
 ControlRecord* RecordOf(HWND control) {
-  DWORD_PTR ref = 0;
-  if (!control || !GetWindowSubclass(control, KitSubclass, kSubclassId, &ref)) return nullptr;
-  return reinterpret_cast<ControlRecord*>(ref);
+  return control ? static_cast<ControlRecord*>(GetPropW(control, kRecordProperty)) : nullptr;
 }
 
 HWND AddControl(Form& form, const ControlSpec& spec, HWND parent) {
@@ -61,7 +61,9 @@ HWND AddControl(Form& form, const ControlSpec& spec, HWND parent) {
   record->form = &form;
   record->id = spec.id;
   record->proc = spec.proc;
+  SetPropW(hwnd, kRecordProperty, record.get());
   if (!SetWindowSubclass(hwnd, KitSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(record.get()))) {
+    RemovePropW(hwnd, kRecordProperty);
     DestroyWindow(hwnd);
     return nullptr;
   }

@@ -2,6 +2,7 @@
 // Move-only owners for the platform's handles, so that no logic closes a handle by hand.
 #include <windows.h>
 #include <wininet.h>
+#include <commctrl.h>
 #include <utility>
 
 namespace ui {
@@ -66,6 +67,11 @@ struct IconTraits {
   static void Close(HICON i) { ::DestroyIcon(i); }
 };
 
+struct ImageListTraits {
+  static HIMAGELIST Empty() { return nullptr; }
+  static void Close(HIMAGELIST l) { ::ImageList_Destroy(l); }
+};
+
 using UniqueHandle = Unique<HANDLE, HandleTraits>;
 using UniqueFile = Unique<HANDLE, FileTraits>;
 using UniqueFind = Unique<HANDLE, FindTraits>;
@@ -73,6 +79,7 @@ using UniqueKey = Unique<HKEY, KeyTraits>;
 using UniqueInternet = Unique<HINTERNET, InternetTraits>;
 using UniqueGdiObject = Unique<HGDIOBJ, GdiTraits>;
 using UniqueIcon = Unique<HICON, IconTraits>;
+using UniqueImageList = Unique<HIMAGELIST, ImageListTraits>;
 
 // Selects an object into a DC and puts the previous one back when it goes.
 class SelectedObject {

@@ -1,0 +1,51 @@
+// Starting the package download and following it on the page.
+#include <windows.h>
+#include <commctrl.h>
+
+#include "install/install_page_state.h"
+#include "install/package_download.h"
+#include "ui/kit.h"
+
+namespace {
+void OnPageThread(const std::function<void()>& fn) {
+  if (HWND hwnd = TheInstallPage().hwnd) ui::RunOnUiThread(hwnd, fn);
+}
+}  // namespace
+
+void StartPackageDownload() {
+  InstallPage& page = TheInstallPage();
+  std::string path = TempPackagePath();
+  ui::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    ui::ShowMessage(page.hwnd, L"创建文件失败，请尝试以管理员身份运行本程序！");
+    return;
+  }
+  // No worker runs now (the flag was clear), so the headers of an earlier download can go.
+  page.lastHeaders.clear();
+  page.downloading = true;
+  ui::SetDrawnCaption(*page.status, L"正在下载。。。");
+  // The worker owns the file from here; the install completion closes it.
+  ui::StartDownload(page.download, DownloadUrl(), file.release(), 0, 0, L"", L"", L"");
+}
+
+void OnDownloadHeaders(void*, const char* text, int length) { TheInstallPage().lastHeaders.assign(text, length); }
+
+void OnDownloadBegin(void*, uint32_t) {
+  OnPageThread([] {
+    InstallPage& page = TheInstallPage();
+    ShowWindow(page.progress, SW_SHOW);
+    SendMessageW(page.progress, PBM_SETPOS, 0, 0);
+  });
+}
+
+int OnFileDownload(void* file, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
+  DWORD written = 0;
+  WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
+  OnPageThread([&] {
+    HWND bar = TheInstallPage().progress;
+    int position = contentLength != 0 ? ProgressPercent(received, contentLength)
+                                      : static_cast<int>(SendMessageW(bar, PBM_GETRANGE, TRUE, 0));
+    SendMessageW(bar, PBM_SETPOS, position, 0);
+  });
+  return 0;
+}

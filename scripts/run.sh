@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the tool and starts it under Wine with a demo SketchUp installation and a local package
+# server. With no display it runs under Xvfb, saves a screenshot to build/demo-screenshot.png and
+# closes the tool again.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+bash scripts/install-deps.sh
+cmake --preset mingw >/dev/null
+cmake --build --preset mingw
+
+. tests/wine/common.sh
+build="$here/build"
+export WINEPREFIX="$build/demo-prefix"
+port=${VQ_DEMO_PORT:-18080}
+
+headless=""
+if [ -z "${DISPLAY:-}" ]; then headless=1; fi
+vq_ensure_display
+cleanup() {
+  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null
+  [ -n "$headless" ] && wineserver -k 2>/dev/null
+  [ -n "${VQ_XVFB_PID:-}" ] && kill "$VQ_XVFB_PID" 2>/dev/null
+  true
+}
+trap cleanup EXIT
+
+if [ ! -f "$WINEPREFIX/.vq-demo" ]; then
+  echo "Preparing the demo Wine prefix (once)..."
+  mkdir -p "$WINEPREFIX"
+  wineboot -i >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  touch "$WINEPREFIX/.vq-demo"
+fi
+
+# The demo SketchUp 2021: a registry entry, its program folder with a stand-in SketchUp.exe, and
+# its per-user data folder (without Plugins, which the install creates).
+program="$WINEPREFIX/drive_c/Program Files/SketchUp/SketchUp 2021"
+mkdir -p "$program"
+cp "$build/tests/tools/standin/SketchUp.exe" "$program/SketchUp.exe"
+python3 - "$build/demo-sketchup.reg" <<'PY'
+import sys
+text = ('Windows Registry Editor Version 5.00\r\n\r\n'
+        '[HKEY_LOCAL_MACHINE\\SOFTWARE\\SketchUp\\SketchUp 2021\\InstallLocation]\r\n'
+        '@="C:\\\\Program Files\\\\SketchUp\\\\SketchUp 2021\\\\"\r\n')
+open(sys.argv[1], 'w', encoding='utf-16').write(text)
+PY
+wine regedit /S "$(winepath -w "$build/demo-sketchup.reg")" >/dev/null 2>&1
+appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+mkdir -p "$(winepath -u "$appdata")/SketchUp/SketchUp 2021/SketchUp"
+
+python3 demo/make_package.py demo/plugin "$build/demo-package.rbz"
+python3 tools/demo_server.py --port "$port" --package "$build/demo-package.rbz" >"$build/demo-server.log" 2>&1 &
+server_pid=$!
+
+echo "Starting VorlinQuillo安装器 (download server 127.0.0.1:$port)"
+if [ -z "$headless" ]; then
+  wine "$build/VorlinQuilloInstaller.exe"
+else
+  wine "$build/VorlinQuilloInstaller.exe" &
+  sleep "${VQ_DEMO_SECONDS:-6}"
+  import -window root "$build/demo-screenshot.png" && echo "Screenshot: $build/demo-screenshot.png"
+fi
