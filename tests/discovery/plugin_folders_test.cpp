@@ -1,0 +1,111 @@
+#include "discovery/plugin_folders.h"
+
+#include <gtest/gtest.h>
+
+#include "discovery/discovery_fixture.h"
+#include "ui/text.h"
+
+namespace {
+
+class PluginFoldersTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui::UseUserDefaultLocale();
+    vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
+    vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
+  }
+  std::wstring Folder(int which, const std::wstring& entry) const {
+    return temp_ / ((which == 1 ? L"Roaming\\SketchUp\\" : L"ProgramData\\SketchUp\\") + entry + L"\\SketchUp\\Plugins");
+  }
+  vqtest::TempFolder temp_;
+};
+
+TEST_F(PluginFoldersTest, BuildsBothFoldersFromTheVariablesAndTheWholeEntry) {
+  struct Case {
+    const char* appData;
+    const wchar_t* entry;
+    int choice;
+    const wchar_t* folder;
+  };
+  vqtest::SetVariable("ALLUSERSPROFILE", L"C:\\ProgramData");
+  const Case cases[] = {
+      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", 1,
+       L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
+      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", 2, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
+      {"C:\\users\\ann\\AppData\\Roaming", L"Viewer for SketchUp", 1,
+       L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\Viewer for SketchUp\\SketchUp\\Plugins"},
+      {"", L"SketchUp 2021", 1, L"\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},  // variable not set
+      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", 3, L""},
+      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", -1, L""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "APPDATA=" << c.appData << " choice " << c.choice);
+    _putenv_s("APPDATA", c.appData);
+    EXPECT_EQ(GetPluginFolder(c.entry, c.choice), c.folder);
+  }
+}
+
+TEST_F(PluginFoldersTest, ReadsAVariableInTheCodePage) {
+  vqtest::SetVariable("APPDATA", L"C:\\users\\张三\\AppData\\Roaming");
+  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", 1), L"C:\\users\\张三\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins");
+}
+
+TEST(HasNonAsciiCharTest, CountsCodeUnitsAbove128) {
+  struct Case {
+    std::wstring text;
+    bool nonAscii;
+  };
+  const Case cases[] = {
+      {L"", false},
+      {L"alice", false},
+      {std::wstring(1, wchar_t(0x7F)), false},
+      {std::wstring(1, wchar_t(0x80)), false},
+      {L"ab" + std::wstring(1, wchar_t(0x80)) + L"cd", false},
+      {std::wstring(1, wchar_t(0x81)), true},
+      {L"Jos\u00E9", true},
+      {L"张三", true},
+      {L"ann" + std::wstring(1, wchar_t(0xFFFF)), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "text of " << c.text.size() << " units, last " << (c.text.empty() ? 0 : int(c.text.back())));
+    EXPECT_EQ(HasNonAsciiChar(c.text), c.nonAscii);
+  }
+}
+
+TEST_F(PluginFoldersTest, InstalledWhereTheLoaderFileIs) {
+  struct Case {
+    const char* name;
+    bool inFolder1, inFolder2;
+    bool which0, which1, which2;
+  };
+  const Case cases[] = {
+      {"nowhere", false, false, false, false, false},
+      {"folder 1 only", true, false, true, true, false},
+      {"folder 2 only", false, true, true, false, true},
+      {"both", true, true, true, true, true},
+  };
+  const std::wstring entry = L"SketchUp 2021";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vqtest::RemoveTree(temp_ / L"Roaming");
+    vqtest::RemoveTree(temp_ / L"ProgramData");
+    if (c.inFolder1) vqtest::MakeFile(Folder(1, entry) + L"\\" + kLoaderFileName);
+    if (c.inFolder2) vqtest::MakeFile(Folder(2, entry) + L"\\" + kLoaderFileName);
+    EXPECT_EQ(IsPluginInstalled(entry, 0), c.which0);
+    EXPECT_EQ(IsPluginInstalled(entry, 1), c.which1);
+    EXPECT_EQ(IsPluginInstalled(entry, 2), c.which2);
+    EXPECT_FALSE(IsPluginInstalled(entry, 3));
+    EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2022", 0));  // the entry is part of the path
+  }
+}
+
+TEST_F(PluginFoldersTest, OnlyTheLoaderNameCounts) {
+  const std::wstring entry = L"SketchUp 2021";
+  vqtest::MakeFolder(Folder(1, entry) + L"\\" + kLoaderFileName);  // a directory of that name counts
+  vqtest::MakeFolder(Folder(2, entry) + L"\\" + kPluginSubfolderName);  // the plug-in's folder alone does not
+  vqtest::MakeFile(Folder(2, entry) + L"\\" + kPluginSubfolderName + L"\\" + kLoaderFileName);
+  EXPECT_TRUE(IsPluginInstalled(entry, 1));
+  EXPECT_FALSE(IsPluginInstalled(entry, 2));
+}
+
+}  // namespace

@@ -1,0 +1,241 @@
+#include "discovery/version_list.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "discovery/discovery_fixture.h"
+#include "discovery/install_dir.h"
+#include "ui/drawn.h"
+#include "ui/text.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+
+const wchar_t kFrameCaption[] = L"选择草图版本";
+const wchar_t kNothingFound[] = L"请先安装草图大师";
+
+class VersionListTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ui::UseUserDefaultLocale();
+    vqtest::RemoveSketchUpKey();
+    vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
+    vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
+    frame_.kind = ui::DrawnKind::Frame;
+    frame_.caption = kFrameCaption;
+  }
+  void TearDown() override { vqtest::RemoveSketchUpKey(); }
+
+  std::wstring RootFolder(int root) const {
+    return temp_ / (root == kPerUserRoot ? L"Roaming\\SketchUp\\" : L"ProgramData\\SketchUp\\");
+  }
+  void AddVersionFolder(int root, const std::wstring& name) const { vqtest::MakeFolder(RootFolder(root) + name); }
+  // A registry version whose installation folder holds the program; returns that folder.
+  std::wstring AddInstalledVersion(const std::wstring& entry) const {
+    const std::wstring dir = temp_ / (L"Apps\\" + entry + L"\\");
+    vqtest::MakeFile(dir + L"SketchUp.exe");
+    vqtest::SetInstallLocation(entry, dir);
+    return dir;
+  }
+
+  vqtest::TempFolder temp_;
+  vqtest::ListWindow window_;
+  ui::Drawn frame_;
+};
+
+TEST_F(VersionListTest, RegistryNamesMustHoldSketchUpAsWritten) {
+  for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"Sketchup 2020", L"SKETCHUP 2019",
+                               L"Viewer for SketchUp", L"LayOut 2022"})
+    AddInstalledVersion(entry);
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2017");  // no fallback while the registry has versions
+
+  EXPECT_THAT(FindRegistryVersions(), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"Viewer for SketchUp"));
+  ListVersionsFromRegistry(window_.list(), frame_);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"Viewer for SketchUp"));
+  EXPECT_EQ(window_.Selection(), 0);
+  EXPECT_EQ(ui::DrawnCaption(frame_), kFrameCaption);
+}
+
+TEST_F(VersionListTest, FollowsAProgramInASketchUpSubfolder) {
+  const std::wstring dir = temp_ / L"Apps\\SketchUp 2024\\";
+  vqtest::MakeFile(dir + L"SketchUp\\SketchUp.exe");
+  vqtest::SetInstallLocation(L"SketchUp 2024", dir);
+  EXPECT_THAT(FindRegistryVersions(), ElementsAre(L"SketchUp 2024"));
+}
+
+TEST_F(VersionListTest, FindsVersionsInstalledInLongFolders) {
+  for (size_t length : {129u, 200u}) {
+    SCOPED_TRACE(testing::Message() << length << " characters");
+    vqtest::RemoveSketchUpKey();
+    std::wstring dir = temp_ / L"";
+    dir += std::wstring(length - dir.size() - 1, L'L') + L"\\";
+    vqtest::MakeFile(dir + L"SketchUp.exe");
+    vqtest::SetInstallLocation(L"SketchUp 2025", dir);
+    ASSERT_EQ(GetSketchUpInstallDir(L"SketchUp 2025", false), dir);
+    EXPECT_THAT(FindRegistryVersions(), ElementsAre(L"SketchUp 2025"));
+  }
+}
+
+// Each way a registry version can be unusable; alone, it leaves the folder method to answer.
+struct SkippedCase {
+  const char* name;
+  void (*setUp)(const std::wstring& temp);
+};
+
+class SkippedVersionTest : public VersionListTest, public testing::WithParamInterface<SkippedCase> {};
+
+TEST_P(SkippedVersionTest, IsLeftOutAndTheFoldersAnswer) {
+  GetParam().setUp(temp_.path());
+  EXPECT_THAT(FindRegistryVersions(), IsEmpty());
+
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2017");
+  ListVersionsFromRegistry(window_.list(), frame_);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2017"));
+  EXPECT_EQ(window_.Selection(), 0);
+}
+
+TEST_P(SkippedVersionTest, IsLeftOutBesideAGoodOne) {
+  GetParam().setUp(temp_.path());
+  AddInstalledVersion(L"SketchUp 2023");
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2017");
+  ListVersionsFromRegistry(window_.list(), frame_);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2023"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Registry, SkippedVersionTest,
+    testing::Values(
+        SkippedCase{"folder deleted",
+                    [](const std::wstring& temp) {
+                      const std::wstring dir = temp + L"\\Gone\\";
+                      vqtest::MakeFile(dir + L"SketchUp.exe");
+                      vqtest::SetInstallLocation(L"SketchUp 2021", dir);
+                      vqtest::RemoveTree(temp + L"\\Gone");
+                    }},
+        SkippedCase{"no InstallLocation", [](const std::wstring&) { vqtest::AddVersionKey(L"SketchUp 2021"); }},
+        SkippedCase{"no default value", [](const std::wstring&) { vqtest::AddInstallLocationKey(L"SketchUp 2021"); }},
+        SkippedCase{"empty value", [](const std::wstring&) { vqtest::SetInstallLocation(L"SketchUp 2021", L""); }},
+        SkippedCase{"folder outside the code page",
+                    [](const std::wstring& temp) {
+                      const std::wstring dir = temp + L"\\SketchUp \u0E01\\";
+                      vqtest::MakeFile(dir + L"SketchUp.exe");
+                      vqtest::SetInstallLocation(L"SketchUp 2021", dir);
+                    }}),
+    [](const testing::TestParamInfo<SkippedCase>& info) {
+      std::string name = info.param.name;
+      for (char& c : name)
+        if (c == ' ') c = '_';
+      return name;
+    });
+
+// The fallback order: per-user folders, then all-users folders, then the frame's message.
+struct FallbackCase {
+  const char* name;
+  bool registryKeyWithoutVersions;
+  std::vector<std::wstring> perUser;
+  std::vector<std::wstring> allUsers;
+  std::vector<std::wstring> listed;
+};
+
+class FallbackTest : public VersionListTest, public testing::WithParamInterface<FallbackCase> {};
+
+TEST_P(FallbackTest, ListsTheFirstRootWithVersions) {
+  const FallbackCase& c = GetParam();
+  if (c.registryKeyWithoutVersions) AddInstalledVersion(L"LayOut 2022");
+  vqtest::MakeFolder(RootFolder(kAllUsersRoot));  // the all-users root exists; the per-user one only with versions
+  for (const std::wstring& name : c.perUser) AddVersionFolder(kPerUserRoot, name);
+  for (const std::wstring& name : c.allUsers) AddVersionFolder(kAllUsersRoot, name);
+
+  ListVersionsFromRegistry(window_.list(), frame_);
+
+  EXPECT_EQ(window_.Items(), c.listed);
+  if (c.listed.empty()) {
+    EXPECT_EQ(window_.Selection(), LB_ERR);
+    EXPECT_EQ(ui::DrawnCaption(frame_), kNothingFound);
+  } else {
+    EXPECT_EQ(window_.Selection(), 0);
+    EXPECT_EQ(ui::DrawnCaption(frame_), kFrameCaption);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FallbackTest,
+    testing::Values(FallbackCase{"per_user_first", false, {L"SketchUp 2021", L"SketchUp 2019"}, {L"SketchUp 2018"},
+                                 {L"SketchUp 2019", L"SketchUp 2021"}},
+                    FallbackCase{"all_users_next", false, {}, {L"SketchUp 2018"}, {L"SketchUp 2018"}},
+                    FallbackCase{"registry_without_versions", true, {}, {L"SketchUp 2018"}, {L"SketchUp 2018"}},
+                    FallbackCase{"nothing_anywhere", false, {}, {}, {}},
+                    FallbackCase{"registry_key_and_nothing_else", true, {}, {}, {}}),
+    [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
+
+TEST_F(VersionListTest, FolderMethodListsOnlyVersionDirectories) {
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
+  AddVersionFolder(kPerUserRoot, L"SketchUp 草图 2022");
+  AddVersionFolder(kPerUserRoot, L"SketchUp");
+  AddVersionFolder(kPerUserRoot, L"SketchUp2020");
+  AddVersionFolder(kPerUserRoot, L"LayOut 2021");
+  AddVersionFolder(kPerUserRoot, L"SketchUp \u0E01");  // its name cannot come back through the code page
+  vqtest::MakeFile(RootFolder(kPerUserRoot) + L"SketchUp 2019");
+  window_.Add(L"stale entry");
+
+  EXPECT_THAT(FindFolderVersions(kPerUserRoot), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
+  ListVersionsFromFolders(window_.list(), kPerUserRoot);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
+  EXPECT_EQ(window_.Selection(), 0);
+}
+
+TEST_F(VersionListTest, FolderMethodEmptiesTheListWhenItFindsNothing) {
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
+  window_.Add(L"stale entry");
+  SendMessageW(window_.list(), LB_SETCURSEL, 0, 0);
+
+  ListVersionsFromFolders(window_.list(), kAllUsersRoot);  // that root does not even exist
+  EXPECT_THAT(window_.Items(), IsEmpty());
+  EXPECT_EQ(window_.Selection(), LB_ERR);
+}
+
+TEST_F(VersionListTest, AMissingVariableSearchesTheCurrentDriveRoot) {
+  // Keep the test's own drive current, and leave its root as it was found.
+  ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
+  const std::wstring root = temp_.path().substr(0, 2) + L"\\SketchUp";
+  ASSERT_FALSE(vqtest::ExistsWide(root));
+  vqtest::MakeFolder(root + L"\\SketchUp 2031");
+  vqtest::SetVariable("APPDATA", L"");
+
+  EXPECT_THAT(FindFolderVersions(kPerUserRoot), ElementsAre(L"SketchUp 2031"));
+  vqtest::RemoveTree(root);
+}
+
+TEST_F(VersionListTest, SwitchingAlternatesPerUserAndAllUsers) {
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
+  AddVersionFolder(kAllUsersRoot, L"SketchUp 2018");
+  int toggle = 0;
+
+  SwitchVersionListing(window_.list(), toggle);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021"));
+  EXPECT_EQ(toggle, 1);
+
+  SwitchVersionListing(window_.list(), toggle);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2018"));
+  EXPECT_EQ(window_.Selection(), 0);
+  EXPECT_EQ(toggle, 0);
+
+  SwitchVersionListing(window_.list(), toggle);
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021"));
+  EXPECT_EQ(toggle, 1);
+}
+
+TEST_F(VersionListTest, SwitchingToAnEmptyRootLeavesAnEmptyList) {
+  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
+  int toggle = 0;
+  SwitchVersionListing(window_.list(), toggle);
+  SwitchVersionListing(window_.list(), toggle);
+  EXPECT_THAT(window_.Items(), IsEmpty());
+  EXPECT_EQ(window_.Selection(), LB_ERR);
+  EXPECT_EQ(toggle, 0);
+}
+
+}  // namespace
