@@ -56,20 +56,6 @@ void CloseWithReset(SOCKET s) {
   ::closesocket(s);
 }
 
-// Reads up to the empty line that ends the head; empty when the client sends none in time.
-std::string ReadRequestHead(SOCKET s) {
-  std::string head;
-  char buffer[4096];
-  while (head.size() < kMaxRequestBytes) {
-    const int got = ::recv(s, buffer, sizeof buffer, 0);
-    if (got <= 0) return {};
-    head.append(buffer, static_cast<size_t>(got));
-    const size_t end = head.find("\r\n\r\n");
-    if (end != std::string::npos) return head.substr(0, end + 4);
-  }
-  return {};
-}
-
 RecordedRequest ParseRequest(const std::string& raw) {
   RecordedRequest request;
   request.raw = raw;
@@ -281,10 +267,7 @@ bool HttpServer::WaitForRequests(size_t count, int timeoutMs) const {
 void HttpServer::AcceptLoop() {
   int accepted = 0;
   for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-    }
+    if (Stopping()) return;
     fd_set readable;
     FD_ZERO(&readable);
     FD_SET(listener_, &readable);
@@ -353,24 +336,49 @@ bool HttpServer::Pause(int ms) {
   return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
 }
 
-// Holds the connection open without sending until the client goes, the server stops, or the
-// longest stall allowed has passed.
-void HttpServer::WaitWhileClientStays(uintptr_t socket) {
-  const SOCKET s = socket;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.maxStallMs);
-  char discard[1024];
+bool HttpServer::Stopping() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stopping_;
+}
+
+// Ready: the socket has bytes or the client has closed. Polled so that Stop need not wait.
+HttpServer::Wait HttpServer::WaitReadable(uintptr_t socket, std::chrono::steady_clock::time_point deadline) const {
   while (std::chrono::steady_clock::now() < deadline) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (stopping_) return;
-    }
+    if (Stopping()) return Wait::Stopped;
     fd_set readable;
     FD_ZERO(&readable);
-    FD_SET(s, &readable);
+    FD_SET(static_cast<SOCKET>(socket), &readable);
     timeval tick{0, kPollMs * 1000};
     const int ready = ::select(0, &readable, nullptr, nullptr, &tick);
-    if (ready < 0) return;
-    if (ready > 0 && ::recv(s, discard, sizeof discard, 0) <= 0) return;
+    if (ready < 0) return Wait::Stopped;
+    if (ready > 0) return Wait::Ready;
+  }
+  return Wait::TimedOut;
+}
+
+// Reads up to the empty line that ends the head; empty when the client sends none in time.
+std::string HttpServer::ReadRequestHead(uintptr_t socket) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.ioTimeoutMs);
+  std::string head;
+  char buffer[4096];
+  while (head.size() < kMaxRequestBytes) {
+    if (WaitReadable(socket, deadline) != Wait::Ready) return {};
+    const int got = ::recv(static_cast<SOCKET>(socket), buffer, sizeof buffer, 0);
+    if (got <= 0) return {};
+    head.append(buffer, static_cast<size_t>(got));
+    const size_t end = head.find("\r\n\r\n");
+    if (end != std::string::npos) return head.substr(0, end + 4);
+  }
+  return {};
+}
+
+// Holds the connection open without sending until the client goes, the server stops, or the
+// longest stall allowed has passed.
+void HttpServer::WaitWhileClientStays(uintptr_t socket) const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.maxStallMs);
+  char discard[1024];
+  while (WaitReadable(socket, deadline) == Wait::Ready) {
+    if (::recv(static_cast<SOCKET>(socket), discard, sizeof discard, 0) <= 0) return;
   }
 }
 

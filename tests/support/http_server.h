@@ -2,6 +2,7 @@
 // A scripted HTTP/1.1 server on 127.0.0.1 for tests, benches and the end-to-end driver. It runs on
 // threads of its own inside the calling process, plays one canned response per path, and records
 // every request it receives. One request per connection; every wait is bounded and ends on Stop.
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +92,11 @@ class HttpServer {
   void Serve(uintptr_t socket);
   void Play(uintptr_t socket, const Response& response);
   bool Pause(int ms);
-  void WaitWhileClientStays(uintptr_t socket);
+  bool Stopping() const;
+  enum class Wait { Ready, TimedOut, Stopped };
+  Wait WaitReadable(uintptr_t socket, std::chrono::steady_clock::time_point deadline) const;
+  std::string ReadRequestHead(uintptr_t socket) const;
+  void WaitWhileClientStays(uintptr_t socket) const;
 
   ServerOptions options_;
   bool winsockStarted_ = false;
