@@ -181,6 +181,8 @@ TEST_F(DownloadTest, SendsTheRequestTheInstallPageMakes) {
   EXPECT_EQ(*r.Header("Accept"), "*/*");
   ASSERT_NE(r.Header("Host"), nullptr);
   EXPECT_EQ(*r.Header("Host"), "127.0.0.1:" + std::to_string(server.Port()));
+  ASSERT_NE(r.Header("Connection"), nullptr);
+  EXPECT_EQ(*r.Header("Connection"), "Keep-Alive");
   EXPECT_EQ(r.Header("Range"), nullptr);
   EXPECT_EQ(r.Header("Referer"), nullptr);
   EXPECT_EQ(r.Header("Authorization"), nullptr);
