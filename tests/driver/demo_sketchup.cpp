@@ -1,0 +1,55 @@
+#include "driver/demo_sketchup.h"
+
+#include <windows.h>
+
+#include "driver/files.h"
+#include "ui/handles.h"
+
+namespace driver {
+
+namespace {
+const wchar_t kSketchUpKey[] = L"SOFTWARE\\SketchUp";
+}
+
+bool AddRegistryVersion(const std::wstring& entry, const std::wstring& installLocation) {
+  std::wstring path = std::wstring(kSketchUpKey) + L"\\" + entry + L"\\InstallLocation";
+  ui::UniqueKey key;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  return RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(installLocation.c_str()),
+                        static_cast<DWORD>((installLocation.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+bool RemoveRegistryVersions() {
+  LSTATUS status = RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSketchUpKey);
+  if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND) return false;
+  status = RegDeleteKeyW(HKEY_LOCAL_MACHINE, kSketchUpKey);
+  return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+}
+
+std::wstring DataRootFolder(DataRoot root) {
+  return EnvironmentValue(root == DataRoot::User ? L"APPDATA" : L"ALLUSERSPROFILE");
+}
+
+std::wstring VersionDataFolder(DataRoot root, const std::wstring& entry) {
+  return DataRootFolder(root) + L"\\SketchUp\\" + entry;
+}
+
+std::wstring PluginsFolder(DataRoot root, const std::wstring& entry) {
+  return VersionDataFolder(root, entry) + L"\\SketchUp\\Plugins";
+}
+
+bool AddDataVersion(DataRoot root, const std::wstring& entry, bool withPlugins) {
+  return CreateFolders(withPlugins ? PluginsFolder(root, entry) : VersionDataFolder(root, entry));
+}
+
+std::wstring InstallDemoVersion(const std::wstring& entry, const std::wstring& sketchUpExe) {
+  std::wstring folder = L"C:\\Program Files\\SketchUp\\" + entry + L"\\";
+  if (!CreateFolders(folder.substr(0, folder.size() - 1))) return {};
+  if (!sketchUpExe.empty() && !CopyFileW(sketchUpExe.c_str(), (folder + L"SketchUp.exe").c_str(), FALSE)) return {};
+  if (!AddRegistryVersion(entry, folder) || !AddDataVersion(DataRoot::User, entry)) return {};
+  return folder;
+}
+
+}  // namespace driver

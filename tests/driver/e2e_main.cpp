@@ -1,0 +1,44 @@
+// Entry of every end-to-end test program: physical pixels, and a screenshot of the screen at the
+// first failure of each test, while the program's windows are still there.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/screenshot.h"
+#include "ui/text.h"
+
+namespace {
+
+class FailureScreenshots : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { taken_ = false; }
+
+  void OnTestPartResult(const testing::TestPartResult& result) override {
+    if (!result.failed() || taken_) return;
+    taken_ = true;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::wstring folder = driver::ScreenshotFolder();
+    if (!test || folder.empty()) return;
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name)
+      if (c == '/' || c == '\\' || c == ':') c = '_';
+    std::wstring path = folder + ui::FromUtf8(name) + L".png";
+    if (driver::SaveScreenshot(nullptr, path))
+      std::printf("screenshot of the failure: %ls\n", path.c_str());
+  }
+
+  bool taken_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Sizes read from the program's windows must be physical pixels whatever DPI it runs at.
+  SetProcessDPIAware();
+  driver::DrawFramesInWine();
+  testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,68 @@
+#include "driver/process.h"
+
+#include <cstdlib>
+
+#include "ui/text.h"
+
+namespace driver {
+
+std::wstring WindowsPathFromUnix(const std::wstring& path) {
+  if (path.empty() || path[0] != L'/') return path;
+  std::wstring out = L"Z:" + path;
+  for (wchar_t& c : out)
+    if (c == L'/') c = L'\\';
+  return out;
+}
+
+std::wstring PathFromEnvironment(const char* name, const char* fallbackName) {
+  const char* value = std::getenv(name);
+  if (!value || !*value) value = std::getenv(fallbackName);
+  if (!value || !*value) return {};
+  return WindowsPathFromUnix(ui::FromUtf8(value));
+}
+
+std::wstring ProgramPath() { return PathFromEnvironment("VQ_PROGRAM", "VQ_PROGRAM_DEFAULT"); }
+
+Program& Program::operator=(Program&& other) noexcept {
+  if (this != &other) {
+    Kill();
+    process_ = std::move(other.process_);
+    id_ = other.id_;
+  }
+  return *this;
+}
+
+Program::~Program() { Kill(); }
+
+bool Program::IsRunning() const {
+  return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
+
+std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
+  if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+  return code;
+}
+
+void Program::Kill() {
+  if (!IsRunning()) return;
+  TerminateProcess(process_.get(), 0xDEAD);
+  WaitForSingleObject(process_.get(), kDefaultTimeoutMs);
+}
+
+Program StartProgram(const std::wstring& path, const std::wstring& arguments) {
+  std::wstring commandLine = L"\"" + path + L"\"";
+  if (!arguments.empty()) commandLine += L" " + arguments;
+  std::wstring folder = path.substr(0, path.find_last_of(L"\\/:") + 1);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+    return {};
+  ui::UniqueHandle thread(info.hThread);
+  return Program(ui::UniqueHandle(info.hProcess), info.dwProcessId);
+}
+
+}  // namespace driver

@@ -1,0 +1,50 @@
+#pragma once
+// Starting the program under test as a person would, and seeing how it ends.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+#include "ui/handles.h"
+
+namespace driver {
+
+// Bounded waits of the driver, unless a caller says otherwise.
+constexpr DWORD kDefaultTimeoutMs = 15000;
+
+// A Unix path as the prefix sees it (Wine maps "/" to drive Z:); other paths come back unchanged.
+std::wstring WindowsPathFromUnix(const std::wstring& path);
+// A path named by an environment variable (a Unix path or a Windows one), else by the fallback
+// variable that the test's registration sets; empty when neither is set.
+std::wstring PathFromEnvironment(const char* name, const char* fallbackName);
+// The program under test: VQ_PROGRAM, else VQ_PROGRAM_DEFAULT (set by vq_add_e2e_test).
+std::wstring ProgramPath();
+
+// A started program. A program still running when its owner goes is killed, so a failed test
+// leaves nothing behind in the prefix.
+class Program {
+ public:
+  Program() = default;
+  Program(ui::UniqueHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+  Program(Program&&) = default;
+  Program& operator=(Program&& other) noexcept;
+  ~Program();
+
+  bool Started() const { return static_cast<bool>(process_); }
+  DWORD Id() const { return id_; }
+  HANDLE Handle() const { return process_.get(); }
+  bool IsRunning() const;
+  // The exit code, or nothing when the program is still running after timeoutMs.
+  std::optional<DWORD> WaitForExit(DWORD timeoutMs = kDefaultTimeoutMs) const;
+  void Kill();
+
+ private:
+  ui::UniqueHandle process_;
+  DWORD id_ = 0;
+};
+
+// Starts the program with its own folder as working directory, as a double-click would.
+// Program::Started() is false when it could not be started.
+Program StartProgram(const std::wstring& path, const std::wstring& arguments = {});
+
+}  // namespace driver

@@ -1,0 +1,21 @@
+#pragma once
+// Pictures of the screen as a person sees it, saved as PNG.
+#include <windows.h>
+
+#include <string>
+
+namespace driver {
+
+// Saves the part of the screen that the window covers (the whole screen for a null window) as a
+// PNG file; the folder must exist. False on failure.
+bool SaveScreenshot(HWND window, const std::wstring& path);
+// Without a window manager (Xvfb) nobody draws title bars; this asks Wine to draw them itself, as
+// Windows does, for programs started from now on, so that screenshots show whole windows.
+// Window and client sizes are the same either way.
+bool DrawFramesInWine();
+// Where tests put their pictures: VQ_SCREENSHOT_DIR, else the build's tests/e2e/screenshots
+// (VQ_SCREENSHOT_DIR_DEFAULT);
+// created when missing. Ends with a backslash.
+std::wstring ScreenshotFolder();
+
+}  // namespace driver

@@ -1,0 +1,322 @@
+// Start-up and the main window, driven from outside: the single-instance refusal, the window's
+// class, styles and size at two screen DPIs, the tabs and their pages, the status panels and the
+// update-log link, and the exit code of every way out.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cwchar>
+
+#include "driver/driver.h"
+#include "settings.h"
+
+namespace driver {
+namespace {
+
+using ::testing::ElementsAre;
+
+const wchar_t kTitle[] = L"VorlinQuillo安装器";
+const wchar_t kMainClass[] = L"VorlinQuillo安装器_Form1";
+const wchar_t kAlreadyRunning[] = L"VorlinQuillo安装器已打开，请勿重复运行";
+constexpr int kTabControlId = 102, kStatusId = 103;
+constexpr int kInstallListId = 110, kMaintenanceListId = 105;
+const wchar_t* const kPageClasses[] = {L"VorlinQuillo安装器_Form2", L"VorlinQuillo安装器_Form3",
+                                       L"VorlinQuillo安装器_Form4"};
+
+struct Running {
+  Program program;
+  HWND main = nullptr, tabs = nullptr, status = nullptr;
+};
+
+// Starts the program and waits until the main window has run its deferred load step, which is
+// when the date shows in the last status panel.
+void StartLoaded(Running& run) {
+  run.program = StartProgram(ProgramPath());
+  ASSERT_TRUE(run.program.Started()) << "cannot start " << ProgramPath();
+  run.main = WaitForTopWindow(kMainClass, kTitle, run.program.Id());
+  ASSERT_NE(run.main, nullptr) << "no main window";
+  run.tabs = ChildById(run.main, kTabControlId);
+  run.status = ChildById(run.main, kStatusId);
+  ASSERT_NE(run.tabs, nullptr);
+  ASSERT_NE(run.status, nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return !StatusPanelText(run.status, 4).empty(); })) << "the load step never ran";
+}
+
+HWND Page(const Running& run, int index) {
+  std::vector<HWND> pages = ChildrenByClass(run.tabs, kPageClasses[index]);
+  return pages.size() == 1 ? pages[0] : nullptr;
+}
+
+std::vector<bool> VisiblePages(const Running& run) {
+  return {IsShown(Page(run, 0)), IsShown(Page(run, 1)), IsShown(Page(run, 2))};
+}
+
+std::wstring Today() {
+  SYSTEMTIME now{};
+  GetLocalTime(&now);
+  wchar_t text[16];
+  std::swprintf(text, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+  return text;
+}
+
+bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
+
+void ExpectExitCodeZero(Running& run) {
+  std::optional<DWORD> code = run.program.WaitForExit();
+  ASSERT_TRUE(code.has_value()) << "still running";
+  EXPECT_EQ(*code, 0u);
+}
+
+TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
+  Running first;
+  ASSERT_NO_FATAL_FAILURE(StartLoaded(first));
+  ASSERT_TRUE(ClickTab(first.tabs, 1));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(Page(first, 1)); }));
+
+  Program second = StartProgram(ProgramPath());
+  ASSERT_TRUE(second.Started());
+  HWND box = WaitForMessageBox(second.Id());
+  ASSERT_NE(box, nullptr) << "the second copy showed no message";
+  MessageBoxContent content = ReadMessageBox(box);
+  EXPECT_EQ(content.caption, kTitle);
+  EXPECT_EQ(content.text, kAlreadyRunning);
+  ASSERT_EQ(content.buttons.size(), 1u);
+  EXPECT_EQ(content.buttons[0].id, IDOK);
+  EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << "the message has no owner window";
+  EXPECT_TRUE(TopWindows(second.Id(), kMainClass).empty()) << "the refused copy made a main window";
+  EXPECT_TRUE(first.program.IsRunning());
+
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+  EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
+  // The first copy goes on as it was, with the tab the user had chosen.
+  EXPECT_TRUE(first.program.IsRunning());
+  EXPECT_TRUE(IsWindow(first.main));
+  EXPECT_TRUE(IsShown(first.main));
+  EXPECT_EQ(TabSelection(first.tabs), 1);
+  EXPECT_THAT(VisiblePages(first), ElementsAre(false, true, false));
+
+  PostMessageW(first.main, WM_CLOSE, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(first));
+
+  // With the first copy gone, a new one is the first again.
+  Running third;
+  ASSERT_NO_FATAL_FAILURE(StartLoaded(third));
+  EXPECT_TRUE(MessageBoxes(third.program.Id()).empty());
+  PostMessageW(third.main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(third));
+}
+
+// Right edges by the panel width rule: 55, 110 and 65 (1/96 inch) fixed, panel 0 a fifth of the
+// bar, panel 4 what is left after panel 3.
+std::vector<int> ExpectedPanelEdges(int barWidth, int dpi) {
+  int first = barWidth / 5;
+  int second = first + MulDiv(55, dpi, 96);
+  int third = second + MulDiv(110, dpi, 96);
+  int fourth = third + MulDiv(65, dpi, 96);
+  return {first, second, third, fourth, barWidth};
+}
+
+class MainWindowAtDpi : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainWindowAtDpi, FrameTabsAndStatusBarLaidOutForTheScreen) {
+  const int dpi = GetParam();
+  LogPixelsOverride screenDpi(static_cast<DWORD>(dpi));
+  ASSERT_TRUE(screenDpi.Applied());
+  Running run;
+  ASSERT_NO_FATAL_FAILURE(StartLoaded(run));
+
+  EXPECT_EQ(ClassName(run.main), kMainClass);
+  EXPECT_EQ(WindowText(run.main), kTitle);
+  EXPECT_TRUE(IsShown(run.main));
+  // WS_POPUP, WS_CAPTION, WS_SYSMENU, WS_MINIMIZEBOX, WS_CLIPSIBLINGS, WS_CLIPCHILDREN: a fixed
+  // frame without resizing or maximising.
+  EXPECT_EQ(Style(run.main) & ~DWORD(WS_VISIBLE), 0x86CA0000u) << std::hex << Style(run.main);
+  EXPECT_EQ(ExStyle(run.main) & 0x00010100u, 0x00010100u) << std::hex << ExStyle(run.main);
+
+  RECT outer = WindowRect(run.main);
+  EXPECT_EQ(Width(outer), MulDiv(430, dpi, 96));
+  EXPECT_EQ(Height(outer), MulDiv(320, dpi, 96));
+  RECT area{};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0));
+  EXPECT_NEAR(outer.left, area.left + (Width(area) - Width(outer)) / 2, 1);
+  EXPECT_NEAR(outer.top, area.top + (Height(area) - Height(outer)) / 2, 1);
+
+  // The tab control fills the client area above the status bar, which lies along the bottom.
+  RECT client = ClientRect(run.main);
+  RECT tabs = RectInParent(run.tabs), status = RectInParent(run.status);
+  EXPECT_EQ(Style(run.tabs) & 0x56020400u, 0x56020400u) << std::hex << Style(run.tabs);
+  EXPECT_EQ(Style(run.status) & 0x56000803u, 0x56000803u) << std::hex << Style(run.status);
+  EXPECT_EQ(tabs.left, 0);
+  EXPECT_EQ(tabs.top, 0);
+  EXPECT_EQ(Width(tabs), Width(client));
+  EXPECT_EQ(Height(tabs), Height(client) - Height(status));
+  EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(Width(status), Width(client));
+
+  EXPECT_THAT(TabTexts(run.tabs), ElementsAre(L"插件管理", L"实用工具", L"窗口管理"));
+  EXPECT_EQ(TabSelection(run.tabs), 0);
+  std::optional<RECT> firstTab = TabItemRect(run.tabs, 0);
+  ASSERT_TRUE(firstTab.has_value());
+  EXPECT_NEAR(Width(*firstTab), MulDiv(80, dpi, 96), 1);
+  EXPECT_NEAR(Height(*firstTab), MulDiv(22, dpi, 96), 1);
+  for (int i = 0; i < 3; ++i) {
+    HWND page = Page(run, i);
+    ASSERT_NE(page, nullptr) << "page " << i;
+    RECT placed = RectInParent(page);
+    EXPECT_GE(placed.top, firstTab->bottom) << "page " << i << " over the tabs";
+    EXPECT_GE(placed.left, 0);
+    EXPECT_LE(placed.right, Width(tabs));
+    EXPECT_LE(placed.bottom, Height(tabs));
+  }
+  EXPECT_THAT(VisiblePages(run), ElementsAre(true, false, false));
+
+  std::vector<int> edges = StatusPanelEdges(run.status);
+  std::vector<int> expected = ExpectedPanelEdges(Width(ClientRect(run.status)), dpi);
+  ASSERT_EQ(edges.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(edges[i], expected[i], 1) << "panel " << i;
+  // -1 would also reach the bar's right edge.
+  if (edges[4] != -1) {
+    EXPECT_EQ(edges[4], expected[4]);
+  }
+
+  wchar_t name[64];
+  std::swprintf(name, 64, L"main-window-%ddpi.png", dpi);
+  EXPECT_TRUE(SaveScreenshot(run.main, ScreenshotFolder() + name));
+
+  PostMessageW(run.main, WM_CLOSE, 0, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(run));
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, MainWindowAtDpi, ::testing::Values(96, 144),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "dpi"; });
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartLoaded(run_)); }
+  void TearDown() override {
+    if (!run_.program.IsRunning()) return;
+    PostMessageW(run_.main, WM_CLOSE, 0, 0);
+    ExpectExitCodeZero(run_);
+  }
+  Running run_;
+};
+
+TEST_F(MainWindowTest, StatusPanelsShowLinkUserAndDate) {
+  EXPECT_EQ(StatusPanelText(run_.status, 0), L"\t更新记录");
+  EXPECT_EQ(StatusPanelText(run_.status, 1), L"\t用户名");
+  // The test runs as USER=张三: a name outside ASCII must come through whole.
+  EXPECT_EQ(StatusPanelText(run_.status, 2), L"张三");
+  EXPECT_EQ(StatusPanelText(run_.status, 3), L"\t系统时间");
+  std::wstring before = Today(), shown = StatusPanelText(run_.status, 4), after = Today();
+  EXPECT_TRUE(shown == before || shown == after) << shown;
+  EXPECT_EQ(StatusPanelStyle(run_.status, 0), UINT(SBT_POPOUT));
+  for (int i = 1; i < 5; ++i) EXPECT_EQ(StatusPanelStyle(run_.status, i), 0u) << "panel " << i;
+}
+
+TEST_F(MainWindowTest, UpdateLogPanelOpensTheUpdatePageAndTheWindowComesBack) {
+  const std::wstring updatePage = std::wstring(L"http://") + settings::kWebsiteHost + L"/fzgx";
+  WindowEventRecorder events(run_.program.Id());
+  size_t seen = OpenedUrls().size();
+  ASSERT_TRUE(ClickStatusPanel(run_.status, 0));
+  EXPECT_EQ(WaitForOpenedUrl(seen), std::optional<std::wstring>(updatePage));
+  EXPECT_TRUE(WaitUntil([&] { return IsShown(run_.main); })) << "the main window did not come back";
+  if (events.Active()) {
+    std::vector<WindowEvent> seenEvents = events.EventsOf(run_.main);
+    ASSERT_GE(seenEvents.size(), 2u) << "the window was not hidden while the shell opened the page";
+    EXPECT_EQ(seenEvents[seenEvents.size() - 2].event, DWORD(EVENT_OBJECT_HIDE));
+    EXPECT_EQ(seenEvents.back().event, DWORD(EVENT_OBJECT_SHOW));
+  }
+  EXPECT_TRUE(run_.program.IsRunning());
+  EXPECT_EQ(ChildById(run_.main, kStatusId), run_.status);
+}
+
+TEST_F(MainWindowTest, OtherPanelsAndRightClicksOpenNothing) {
+  size_t seen = OpenedUrls().size();
+  for (int i = 1; i < 5; ++i) ASSERT_TRUE(ClickStatusPanel(run_.status, i));
+  ASSERT_TRUE(RightClickStatusPanel(run_.status, 0));
+  // The program takes clicks in order: once the link click after them has opened its page, the
+  // clicks before it have all been handled.
+  ASSERT_TRUE(ClickStatusPanel(run_.status, 0));
+  ASSERT_TRUE(WaitForOpenedUrl(seen).has_value());
+  WaitUntil([] { return false; }, 1000);
+  std::vector<std::wstring> urls = OpenedUrls();
+  EXPECT_EQ(urls.size(), seen + 1) << "only the update-log click opens a page";
+  EXPECT_TRUE(IsShown(run_.main));
+}
+
+TEST_F(MainWindowTest, TabsShowOnePageAndPagesKeepTheirState) {
+  HWND pages[3] = {Page(run_, 0), Page(run_, 1), Page(run_, 2)};
+  for (HWND page : pages) ASSERT_NE(page, nullptr);
+  EXPECT_THAT(VisiblePages(run_), ElementsAre(true, false, false));
+
+  const std::vector<std::pair<int, std::vector<bool>>> steps = {
+      {1, {false, true, false}}, {2, {false, false, true}}, {0, {true, false, false}}, {2, {false, false, true}}};
+  for (const auto& [tab, visible] : steps) {
+    ASSERT_TRUE(ClickTab(run_.tabs, tab));
+    EXPECT_TRUE(WaitUntil([&] { return VisiblePages(run_) == visible; })) << "tab " << tab;
+    EXPECT_EQ(TabSelection(run_.tabs), tab);
+  }
+  // Nothing is rebuilt on a tab change.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Page(run_, i), pages[i]);
+}
+
+class MainWindowWithVersionsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
+      ASSERT_FALSE(InstallDemoVersion(entry).empty());
+    MainWindowTest::SetUp();
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    RemoveRegistryVersions();
+  }
+};
+
+TEST_F(MainWindowWithVersionsTest, ListSelectionSurvivesTabChanges) {
+  HWND installList = ChildById(Page(run_, 0), kInstallListId);
+  HWND maintenanceList = ChildById(Page(run_, 1), kMaintenanceListId);
+  ASSERT_NE(installList, nullptr);
+  ASSERT_NE(maintenanceList, nullptr);
+  EXPECT_THAT(ListItems(installList), ElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"));
+  EXPECT_EQ(ListItems(maintenanceList), ListItems(installList)) << "the hidden page is already loaded";
+
+  ASSERT_TRUE(ClickListItem(installList, 1));
+  // The maintenance page follows the install page's selection when the click's LBN_SELCHANGE
+  // reached the install page.
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(maintenanceList) == 1; }));
+  EXPECT_EQ(ListSelection(installList), 1);
+
+  ASSERT_TRUE(ClickTab(run_.tabs, 1));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(maintenanceList); }));
+  ASSERT_TRUE(ClickTab(run_.tabs, 0));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(installList); }));
+  EXPECT_EQ(ListSelection(installList), 1);
+  EXPECT_EQ(ListItemText(installList, ListSelection(installList)), L"SketchUp 2022");
+}
+
+TEST_F(MainWindowTest, MinimiseAndRestoreLeaveTheLayout) {
+  RECT tabs = RectInParent(run_.tabs), status = RectInParent(run_.status), page = RectInParent(Page(run_, 0));
+  PostMessageW(run_.main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(run_.main) != FALSE; }));
+  PostMessageW(run_.main, WM_SYSCOMMAND, SC_RESTORE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return !IsIconic(run_.main); }));
+  ASSERT_TRUE(WaitUntil([&] { return SameRect(tabs, RectInParent(run_.tabs)); }, 2000));
+  EXPECT_TRUE(SameRect(status, RectInParent(run_.status)));
+  EXPECT_TRUE(SameRect(page, RectInParent(Page(run_, 0))));
+  EXPECT_TRUE(IsShown(Page(run_, 0)));
+}
+
+TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
+  HWND focus = run_.tabs;
+  PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+  PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+  WaitUntil([] { return false; }, 500);
+  EXPECT_TRUE(run_.program.IsRunning());
+  EXPECT_TRUE(IsShown(run_.main));
+}
+
+}  // namespace
+}  // namespace driver
