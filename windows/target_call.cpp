@@ -1,0 +1,43 @@
+#include "windows/target_call.h"
+
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "ui/handles.h"
+
+namespace {
+// How often the wait looks at the target; the platform counts a program as hung after about 5 s
+// without taking messages, so this adds little to that.
+constexpr DWORD kPollMs = 50;
+
+bool CallFinished(HANDLE done) { return WaitForSingleObject(done, 0) == WAIT_OBJECT_0; }
+}  // namespace
+
+bool RunWhileTargetAnswers(HWND target, std::function<void()> call) {
+  if (!IsWindow(target) || IsHungAppWindow(target)) return false;
+  // Shared with the helper, which may outlive this wait.
+  auto done = std::make_shared<ui::UniqueHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!*done) return false;
+  try {
+    std::thread([done, call = std::move(call)] {
+      call();
+      SetEvent(done->get());
+    }).detach();
+  } catch (const std::system_error&) {
+    return false;
+  }
+  HANDLE event = done->get();
+  for (;;) {
+    DWORD woke = MsgWaitForMultipleObjects(1, &event, FALSE, kPollMs, QS_SENDMESSAGE);
+    if (woke == WAIT_OBJECT_0) return true;
+    if (woke == WAIT_OBJECT_0 + 1) {
+      // Lets the messages that other threads send this one through (the target's replies among
+      // them), as a synchronous send would; posted messages and input wait.
+      MSG msg;
+      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+      continue;
+    }
+    if (!IsWindow(target) || IsHungAppWindow(target)) return CallFinished(event);
+  }
+}
