@@ -43,7 +43,8 @@ void MoveFreshFolder(const std::string& folder) {
 bool EnsurePluginsFolder(const std::wstring& folder, std::wstring* failureText) {
   if (FolderExists(folder)) return true;
   std::optional<std::string> narrow = ui::ToAnsi(folder);
-  if (narrow && CreateParentFolders(folder)) {
+  // A file of that name would be replaced by the shell's move without a question.
+  if (narrow && !PathExists(folder) && CreateParentFolders(folder)) {
     MoveFreshFolder(*narrow);
     if (!FolderExists(folder)) CreateDirectoryA(narrow->c_str(), nullptr);
   }

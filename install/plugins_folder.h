@@ -8,6 +8,6 @@ inline constexpr wchar_t kPluginsFolderFailure[] = L"无法创建插件目录：
 // Makes folder (UTF-16, no trailing backslash) exist as a folder when it does not: its missing
 // parent folders first, then an empty "Plugins" made in the temporary folder and moved there with
 // the shell; when that cannot be made (one is left over there) or moved, folder is made in place.
-// True when folder exists as a folder at the end. Otherwise false, and *failureText (when given)
-// is kPluginsFolderFailure followed by folder.
+// A file of that name is left alone and fails. True when folder exists as a folder at the end.
+// Otherwise false, and *failureText (when given) is kPluginsFolderFailure followed by folder.
 bool EnsurePluginsFolder(const std::wstring& folder, std::wstring* failureText);

@@ -1,0 +1,49 @@
+#pragma once
+// A Plugins folder holding an earlier install, and packages written beside it, for the
+// extraction tests.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "install/folder_snapshot.h"
+#include "install/zip_builder.h"
+
+namespace ziptest {
+
+class ExtractTest : public ::testing::Test {
+ public:
+  // Two sound entries that replace files of the earlier install: what a refused package must
+  // not have written before its fault was found.
+  static std::vector<ZipEntry> GoodEntries();
+
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A path below the Plugins folder, or the folder itself.
+  std::wstring Plugins(const std::wstring& relative = L"") const;
+  std::string PluginsAnsi() const { return Narrow(plugins_); }
+
+  // Writes the package and extracts it into the Plugins folder.
+  bool Extract(const std::vector<ZipEntry>& entries, const ZipOptions& options = {}, const char* password = nullptr);
+  bool ExtractBytes(const std::string& archive, const std::string& target, const char* password = nullptr);
+
+  // The package fails and leaves the Plugins folder exactly as it was.
+  void ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
+  void ExpectRefusedUnchangedBytes(const std::string& archive);
+
+  std::wstring root_;
+  std::wstring plugins_;
+  std::wstring package_;
+};
+
+// The earlier install's files.
+extern const wchar_t kOldLoader[];     // read-only, as some packages store it
+extern const wchar_t kOldCoreFile[];   // in the plug-in subfolder
+extern const wchar_t kOtherPlugin[];   // someone else's plug-in
+
+FILETIME UtcFileTime(int year, int month, int day, int hour, int minute, int second);
+uint64_t Ticks(const FILETIME& time);
+
+}  // namespace ziptest

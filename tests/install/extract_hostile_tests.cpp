@@ -1,0 +1,255 @@
+// Damaged, truncated, hostile and oversized packages: each fails and leaves the Plugins folder
+// exactly as it was, also when sound entries come before the fault.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+
+#include "install/extract_fixture.h"
+#include "install/name_cases.h"
+
+namespace ziptest {
+namespace {
+
+ZipEntry File(const std::string& name, const std::string& data, bool deflate = true) {
+  ZipEntry entry;
+  entry.name = name;
+  entry.data = data;
+  entry.deflate = deflate;
+  return entry;
+}
+
+std::vector<ZipEntry> AfterGoodEntries(const ZipEntry& last) {
+  std::vector<ZipEntry> entries = ExtractTest::GoodEntries();
+  entries.push_back(last);
+  return entries;
+}
+
+std::string Text(size_t size) {
+  std::string data;
+  while (data.size() < size) data += "def tool_" + std::to_string(data.size()) + "; end\n";
+  data.resize(size);
+  return data;
+}
+
+// ---- Names ----
+
+class RefusedNameExtract : public ExtractTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(RefusedNameExtract, AloneWritesNothing) {
+  ZipEntry entry = File(GetParam().raw, "evil");
+  entry.utf8 = GetParam().utf8;
+  ExpectRefusedUnchanged({entry});
+}
+
+TEST_P(RefusedNameExtract, AfterGoodEntriesWritesNothing) {
+  ZipEntry entry = File(GetParam().raw, "evil");
+  entry.utf8 = GetParam().utf8;
+  ExpectRefusedUnchanged(AfterGoodEntries(entry));
+}
+
+INSTANTIATE_TEST_SUITE_P(AnyCodePage, RefusedNameExtract, ::testing::ValuesIn(RefusedNames()),
+                         [](const auto& info) { return NameCaseLabel(info.param); });
+INSTANTIATE_TEST_SUITE_P(CodePage936, RefusedNameExtract, ::testing::ValuesIn(RefusedNamesIn936()),
+                         [](const auto& info) { return NameCaseLabel(info.param); });
+
+TEST_F(ExtractTest, NameOfMoreThan512BytesIsRefusedNotCut) {
+  // Cut to 512 bytes the name would be a harmless-looking "...aaa.rb".
+  std::string name = std::string(506, 'a') + ".rb" + "/../../evil.rb";
+  ExpectRefusedUnchanged(AfterGoodEntries(File(name, "evil")));
+}
+
+TEST_F(ExtractTest, NameWithAZeroByteIsRefusedNotCut) {
+  ExpectRefusedUnchanged(AfterGoodEntries(File(std::string("harmless.rb\0/../../evil.rb", 26), "evil")));
+}
+
+TEST_F(ExtractTest, PathBeyondTheSystemLimitIsRefused) {
+  std::string name;
+  while (name.size() < 230) name += "folder/";
+  ExpectRefusedUnchanged(AfterGoodEntries(File(name + "x.rb", "deep")));
+}
+
+TEST_F(ExtractTest, TwoEntriesForOneFileAreRefused) {
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {"twice.rb", "twice.rb"},
+      {"Twice.RB", "twice.rb"},
+      {"twice.rb", "twice.rb."},
+      {"dir/twice.rb", "dir\\twice.rb"},
+      {"vorlin_yun_quillo_toolbar.rb", "VORLIN_YUN_QUILLO_TOOLBAR.rb"},  // also a file of GoodEntries
+  };
+  for (const auto& [first, second] : pairs) {
+    SCOPED_TRACE(first + " / " + second);
+    std::vector<ZipEntry> entries = GoodEntries();
+    entries.push_back(File(first, "first"));
+    entries.push_back(File(second, "second"));
+    ExpectRefusedUnchanged(entries);
+  }
+}
+
+TEST_F(ExtractTest, FileWhereAFolderGoesIsRefused) {
+  ZipEntry folder = File("thing/", "");
+  const std::vector<std::vector<ZipEntry>> packages = {
+      {File("thing", "file"), File("thing/inner.rb", "inner")},
+      {File("thing/inner.rb", "inner"), File("thing", "file")},
+      {File("thing", "file"), folder},
+      {folder, File("THING", "file")},
+      // Already on disk: the plug-in subfolder as a file, another plug-in's file as a folder.
+      {File("vorlin_yun_quillo_toolbar", "file")},
+      {File("vorlin_yun_quillo_toolbar/core", "file")},
+      {File("other_plugin.rb/inner.rb", "inner")},
+      {File("other_plugin.rb/", "")},
+  };
+  for (size_t i = 0; i < packages.size(); ++i) {
+    SCOPED_TRACE(i);
+    std::vector<ZipEntry> entries = GoodEntries();
+    entries.insert(entries.end(), packages[i].begin(), packages[i].end());
+    ExpectRefusedUnchanged(entries);
+  }
+}
+
+// ---- Data ----
+
+struct DataFault {
+  std::string label;
+  std::function<ZipEntry()> make;
+};
+
+std::vector<DataFault> DataFaults() {
+  auto damaged = [](bool deflate, Damage damage) {
+    return [=] {
+      ZipEntry e = File("vorlin_yun_quillo_toolbar/core/damaged.rb", Text(30000), deflate);
+      e.damage = damage;
+      return e;
+    };
+  };
+  auto adjusted = [](bool deflate, std::function<void(ZipEntry&)> change) {
+    return [=] {
+      ZipEntry e = File("vorlin_yun_quillo_toolbar/core/faulty.rb", Text(20000), deflate);
+      change(e);
+      return e;
+    };
+  };
+  return {
+      {"DeflateInvalidBlock", damaged(true, Damage::kInvalidBlock)},
+      {"DeflateFlippedMiddle", damaged(true, Damage::kFlipMiddle)},
+      {"StoredFlippedMiddle", damaged(false, Damage::kFlipMiddle)},
+      {"CrcMismatchDeflated", adjusted(true, [](ZipEntry& e) { e.crc = Crc32Of(e.data) ^ 1; })},
+      {"CrcMismatchStored", adjusted(false, [](ZipEntry& e) { e.crc = Crc32Of(e.data) ^ 0x80000000; })},
+      {"DeclaredLargerDeflated", adjusted(true, [](ZipEntry& e) { e.declaredSize = e.data.size() + 1; })},
+      {"DeclaredLargerStored", adjusted(false, [](ZipEntry& e) { e.declaredSize = e.data.size() + 8192; })},
+      {"DeclaredSmallerDeflated", adjusted(true, [](ZipEntry& e) { e.declaredSize = e.data.size() - 1; })},
+      {"DeclaredSmallerStored", adjusted(false, [](ZipEntry& e) { e.declaredSize = e.data.size() - 100; })},
+      // The first bytes alone, checksum and size made to fit them, the rest of the stored data left over.
+      {"StoredLongerThanDeclared", adjusted(false,
+                                            [](ZipEntry& e) {
+                                              e.declaredSize = 100;
+                                              e.crc = Crc32Of(e.data.substr(0, 100));
+                                            })},
+      {"CompressedSizeBeyondData", adjusted(true, [](ZipEntry& e) { e.declaredCompressed = 1u << 20; })},
+      {"CompressedSizeShort", adjusted(true, [](ZipEntry& e) { e.declaredCompressed = 10; })},
+      {"EncryptedFlag", adjusted(true, [](ZipEntry& e) { e.encryptedFlag = true; })},
+      {"MethodBzip2", adjusted(false, [](ZipEntry& e) { e.method = 12; })},
+      {"MethodLzma", adjusted(false, [](ZipEntry& e) { e.method = 14; })},
+      {"MethodAes", adjusted(false, [](ZipEntry& e) { e.method = 99; })},
+      {"DateOfZeros", adjusted(true, [](ZipEntry& e) { e.dosDateTime = 0; })},
+      {"MonthThirteen", adjusted(true, [](ZipEntry& e) { e.time.month = 13; })},
+      {"HourTwentyFive", adjusted(true, [](ZipEntry& e) { e.time.hour = 25; })},
+      {"DeclaredSizeBombZip64", adjusted(true,
+                                         [](ZipEntry& e) {
+                                           e.zip64 = true;
+                                           e.declaredSize = uint64_t{1} << 50;
+                                         })},
+  };
+}
+
+class DataFaultExtract : public ExtractTest, public ::testing::WithParamInterface<DataFault> {};
+
+TEST_P(DataFaultExtract, AloneWritesNothing) { ExpectRefusedUnchanged({GetParam().make()}); }
+
+TEST_P(DataFaultExtract, AfterGoodEntriesWritesNothing) { ExpectRefusedUnchanged(AfterGoodEntries(GetParam().make())); }
+
+TEST_P(DataFaultExtract, BeforeGoodEntriesWritesNothing) {
+  std::vector<ZipEntry> entries = {GetParam().make()};
+  for (const ZipEntry& good : GoodEntries()) entries.push_back(good);
+  ExpectRefusedUnchanged(entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DataFaultExtract, ::testing::ValuesIn(DataFaults()),
+                         [](const auto& info) { return info.param.label; });
+
+// ---- Archive structure ----
+
+TEST_F(ExtractTest, TruncatedArchiveFailsAndWritesNothing) {
+  std::vector<ZipEntry> entries = GoodEntries();
+  entries.push_back(File("vorlin_yun_quillo_toolbar/core/big.rb", Text(50000)));
+  std::string whole = BuildZip(entries);
+  // Cut inside the data, the directory and the end record: a record cut short must not read as an
+  // empty archive, which would count as a success.
+  size_t n = whole.size();
+  for (size_t keep : {n / 2, n - 60, n - 22, n - 21, n - 18, n - 10, n - 2, n - 1, size_t{30}, size_t{0}}) {
+    SCOPED_TRACE(keep);
+    ExpectRefusedUnchangedBytes(whole.substr(0, keep));
+  }
+}
+
+TEST_F(ExtractTest, EmptyArchiveCutShortFails) {
+  std::string empty = BuildZip({});
+  for (size_t keep : {size_t{21}, size_t{18}, size_t{4}}) {
+    SCOPED_TRACE(keep);
+    ExpectRefusedUnchangedBytes(empty.substr(0, keep));
+  }
+}
+
+TEST_F(ExtractTest, DirectoryPromisingMoreEntriesThanItHoldsWritesNothing) {
+  std::string archive = BuildZip(GoodEntries());
+  // The end record's two entry counts, both raised from 2 to 3.
+  size_t end = archive.size() - 22;
+  archive[end + 8] = 3;
+  archive[end + 10] = 3;
+  ExpectRefusedUnchangedBytes(archive);
+}
+
+TEST_F(ExtractTest, DeclaredSizesBeyondFreeSpaceAreRefused) {
+  // Many entries each declaring nearly 4 GiB, in the 32-bit fields.
+  std::vector<ZipEntry> entries = GoodEntries();
+  ULARGE_INTEGER free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(plugins_.c_str(), &free, nullptr, nullptr));
+  uint64_t needed = free.QuadPart / 0xFFFFFFF0ULL + 2;
+  for (uint64_t i = 0; i < needed; ++i) {
+    ZipEntry e = File("bomb" + std::to_string(i) + ".rb", "x");
+    e.declaredSize = 0xFFFFFFF0u;
+    entries.push_back(e);
+  }
+  ExpectRefusedUnchanged(entries);
+}
+
+// Entries that all share one honest stream of zeros: each is sound alone, together they would
+// more than fill the disk. They are refused by their declared sizes, before anything is inflated.
+// A damaged entry ends the package, so that even without that check nothing would be written.
+TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating) {
+  const uint64_t each = uint64_t{256} << 20;
+  ULARGE_INTEGER free{};
+  ASSERT_TRUE(GetDiskFreeSpaceExW(plugins_.c_str(), &free, nullptr, nullptr));
+  uint64_t count = free.QuadPart / each + 2;
+
+  std::vector<ZipEntry> entries = GoodEntries();
+  ZipEntry shared = File("zeros000000.bin", "");
+  shared.compressed = DeflatedZeros(each);
+  shared.declaredSize = each;
+  shared.crc = Crc32OfZeros(each);
+  entries.push_back(shared);
+  size_t sharedIndex = entries.size() - 1;
+  for (uint64_t i = 1; i < count; ++i) {
+    std::string number = std::to_string(i);
+    ZipEntry e = File("zeros" + std::string(6 - number.size(), '0') + number + ".bin", "");
+    e.sharesDataOf = sharedIndex;
+    entries.push_back(e);
+  }
+  ZipEntry last = File("zzz.rb", Text(10000));
+  last.damage = Damage::kInvalidBlock;
+  entries.push_back(last);
+  ExpectRefusedUnchanged(entries);
+}
+
+}  // namespace
+}  // namespace ziptest
