@@ -36,7 +36,7 @@ TEST_F(FileExistsTest, FindsFilesAndFoldersByTheirExactPath) {
   };
   for (const ExistsCase& c : cases) {
     const std::wstring path = c.name ? temp_ / c.name : temp_.path();
-    SCOPED_TRACE(testing::Message() << "path " << path.size() << " units, case " << (c.name ? "named" : "root"));
+    SCOPED_TRACE(testing::Message() << path);
     EXPECT_EQ(PathExists(path), c.path);
     EXPECT_EQ(FolderExists(path), c.folder);
   }
@@ -53,7 +53,7 @@ TEST_F(FileExistsTest, WildcardsAndNullsNeverMatchSomethingElse) {
       L"",
   };
   for (const std::wstring& path : paths) {
-    SCOPED_TRACE(testing::Message() << "path of " << path.size() << " units");
+    SCOPED_TRACE(testing::Message() << path << " (" << path.size() << " units)");
     EXPECT_FALSE(PathExists(path));
     EXPECT_FALSE(FolderExists(path));
   }

@@ -67,7 +67,7 @@ TEST(HasNonAsciiCharTest, CountsCodeUnitsAbove128) {
       {L"ann" + std::wstring(1, wchar_t(0xFFFF)), true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "text of " << c.text.size() << " units, last " << (c.text.empty() ? 0 : int(c.text.back())));
+    SCOPED_TRACE(testing::Message() << "last unit " << (c.text.empty() ? -1 : int(c.text.back())));
     EXPECT_EQ(HasNonAsciiChar(c.text), c.nonAscii);
   }
 }

@@ -77,7 +77,7 @@ TEST(SketchUpRunningTest, TheWholeNameCountsInAnyCase) {
   };
   vqtest::TempFolder temp;
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "process " << std::string(c.name, c.name + wcslen(c.name)));
+    SCOPED_TRACE(testing::Message() << c.name);
     StandIn standIn(c.name, temp);
     ASSERT_NE(standIn.id(), 0u);
     ASSERT_EQ(SnapshotName(standIn.id()), c.name);  // the snapshot shows the name as started

@@ -6,6 +6,7 @@
 #include "discovery/discovery_fixture.h"
 #include "discovery/install_dir.h"
 #include "ui/drawn.h"
+#include "ui/handles.h"
 #include "ui/text.h"
 
 namespace {
@@ -64,6 +65,27 @@ TEST_F(VersionListTest, FollowsAProgramInASketchUpSubfolder) {
   vqtest::MakeFile(dir + L"SketchUp\\SketchUp.exe");
   vqtest::SetInstallLocation(L"SketchUp 2024", dir);
   EXPECT_THAT(FindRegistryVersions(), ElementsAre(L"SketchUp 2024"));
+}
+
+TEST_F(VersionListTest, ReadsTheSixtyFourBitView) {
+  // A 32-bit installer's keys land in the other view, which this program does not read.
+  const std::wstring dir = temp_ / L"Apps\\SketchUp 2016\\";
+  vqtest::MakeFile(dir + L"SketchUp.exe");
+  {
+    ui::UniqueKey key;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp\\SketchUp 2016\\InstallLocation", 0, nullptr, 0,
+                              KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key.get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(dir.c_str()),
+                             static_cast<DWORD>((dir.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  AddInstalledVersion(L"SketchUp 2023");
+
+  EXPECT_THAT(FindRegistryVersions(), ElementsAre(L"SketchUp 2023"));
+  EXPECT_EQ(GetSketchUpInstallDir(L"SketchUp 2016", false), L"");
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp\\SketchUp 2016\\InstallLocation", KEY_WOW64_32KEY, 0);
+  RegDeleteKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp\\SketchUp 2016", KEY_WOW64_32KEY, 0);
 }
 
 TEST_F(VersionListTest, FindsVersionsInstalledInLongFolders) {
@@ -198,15 +220,19 @@ TEST_F(VersionListTest, FolderMethodEmptiesTheListWhenItFindsNothing) {
 }
 
 TEST_F(VersionListTest, AMissingVariableSearchesTheCurrentDriveRoot) {
-  // Keep the test's own drive current, and leave its root as it was found.
-  ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
+  // The temporary folder's drive is made current for the search, and its root left as found.
+  wchar_t previous[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
   const std::wstring root = temp_.path().substr(0, 2) + L"\\SketchUp";
   ASSERT_FALSE(vqtest::ExistsWide(root));
   vqtest::MakeFolder(root + L"\\SketchUp 2031");
   vqtest::SetVariable("APPDATA", L"");
 
-  EXPECT_THAT(FindFolderVersions(kPerUserRoot), ElementsAre(L"SketchUp 2031"));
+  ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
+  const std::vector<std::wstring> found = FindFolderVersions(kPerUserRoot);
+  SetCurrentDirectoryW(previous);
   vqtest::RemoveTree(root);
+  EXPECT_THAT(found, ElementsAre(L"SketchUp 2031"));
 }
 
 TEST_F(VersionListTest, SwitchingAlternatesPerUserAndAllUsers) {
