@@ -16,7 +16,7 @@ bool IsSketchUpName(const wchar_t* exeName) {
   return wcscmp(upper, L"SKETCHUP.EXE") == 0;
 }
 
-// Walks every process of the system until visit answers false.
+// Hands the id of each SketchUp process to visit, in snapshot order, until visit answers false.
 template <typename Visit>
 void ForEachSketchUpProcess(Visit visit) {
   ui::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
