@@ -25,7 +25,7 @@ void StartPackageDownload() {
   page.downloading = true;
   ui::SetDrawnCaption(*page.status, L"正在下载。。。");
   // The worker owns the file from here; the install completion closes it.
-  ui::StartDownload(page.download, DownloadUrl(), file.release(), 0, 0, L"", L"", L"");
+  ui::StartDownload(page.download, page.downloadUrl, file.release(), 0, 0, L"", L"", L"");
 }
 
 void OnDownloadHeaders(void*, const char* text, int length) { TheInstallPage().lastHeaders.assign(text, length); }

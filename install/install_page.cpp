@@ -5,6 +5,7 @@
 
 #include "discovery/discovery.h"
 #include "install/install_page_state.h"
+#include "install/package_download.h"
 #include "ui/kit.h"
 
 namespace {
@@ -143,6 +144,7 @@ HWND CreateInstallPage(HWND parent) {
   page.status = ui::AddLabel(*form, kLabel1, 295, 210, 100, 20, L"", kFont, ui::kAlignTopLeft | ui::kWrap);
   AddIconButton(*form, kCommand2, 288, 124, L"ICON_SKETCHUP", L"启动对应版本的草图大师");
 
+  page.downloadUrl = DownloadUrl();
   page.download = ui::DownloadControl{};
   page.download.httpVersion = L"HTTP/1.1";
   page.download.readBufferSize = 4096;

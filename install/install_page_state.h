@@ -20,6 +20,7 @@ struct InstallPage {
   ui::Drawn* status = nullptr;      // Label1, 104
   ui::Drawn* frame = nullptr;       // Frame1, 108
   ui::DownloadControl download;     // WinInet1, 106
+  std::wstring downloadUrl;         // the package's address on the download server
   std::atomic<bool> downloading{false};
   int folderToggle = 0;
   std::string lastHeaders;  // written and read on the download worker only

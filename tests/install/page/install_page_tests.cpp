@@ -1,0 +1,355 @@
+// The install page in-process, from a click on the install button to the message the user sees:
+// the download from a scripted server on 127.0.0.1, the extraction into the Plugins folder, the
+// temporary package file, and the page back at idle.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <gdiplus.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "discovery/discovery.h"
+#include "driver/message_boxes.h"
+#include "install/install_page.h"
+#include "install/install_page_state.h"
+#include "install/package_download.h"
+#include "folder_snapshot.h"
+#include "zip_builder.h"
+#include "support/http_server.h"
+#include "ui/kit.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPackagePath[] = "/khd/vorlin_yun_quillo_toolbar.rbz";
+
+class PageEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), 0x7FFF};
+    InitCommonControlsEx(&icc);
+    ui::UseUserDefaultLocale();
+    ui::InitAppData(L"VorlinQuillo安装器");
+    ui::RegisterIconGroupClass(ui::App().instance);
+    Gdiplus::GdiplusStartupInput input;
+    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
+  }
+  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PageEnvironment);
+
+void Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+template <typename Done>
+bool PumpUntil(Done done, DWORD timeoutMs) {
+  DWORD end = GetTickCount() + timeoutMs;
+  while (!done()) {
+    if (static_cast<LONG>(end - GetTickCount()) <= 0) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    Pump();
+  }
+  return true;
+}
+
+// Answers the page's message boxes from another thread, as the user would, and keeps what they said.
+class BoxAnswerer {
+ public:
+  BoxAnswerer() : thread_([this] { Run(); }) {}
+  ~BoxAnswerer() {
+    stop_ = true;
+    thread_.join();
+  }
+  void AnswerNextWith(int id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.push_back(id);
+  }
+  std::vector<driver::MessageBoxContent> Seen() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+  size_t Count() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_.size();
+  }
+
+ private:
+  void Run() {
+    while (!stop_) {
+      HWND box = driver::WaitForMessageBox(GetCurrentProcessId(), 50);
+      if (!box) continue;
+      driver::MessageBoxContent content = driver::ReadMessageBox(box);
+      int answer = IDOK;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!answers_.empty()) {
+          answer = answers_.front();
+          answers_.erase(answers_.begin());
+        }
+        seen_.push_back(content);
+      }
+      driver::AnswerMessageBox(box, answer);
+      for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(5);
+    }
+  }
+  std::mutex mutex_;
+  std::vector<int> answers_;
+  std::vector<driver::MessageBoxContent> seen_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+void SetRegistryVersion(const std::wstring& entry, const std::wstring& installDir) {
+  HKEY key = nullptr;
+  std::wstring path = L"SOFTWARE\\SketchUp\\" + entry + L"\\InstallLocation";
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  ui::UniqueKey owned(key);
+  RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(installDir.c_str()),
+                 static_cast<DWORD>((installDir.size() + 1) * sizeof(wchar_t)));
+}
+
+std::string GoodPackage() {
+  using ziptest::ZipEntry;
+  return ziptest::BuildZip({
+      ZipEntry{"vorlin_yun_quillo_toolbar/", ""},
+      ZipEntry{"vorlin_yun_quillo_toolbar/core/main.rb", "puts 'VorlinQuillo'\n"},
+      ZipEntry{"vorlin_yun_quillo_toolbar.rb", "require 'vorlin_yun_quillo_toolbar/core/main'\n"},
+  });
+}
+
+class InstallPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() / "install-page";
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Program" / "SketchUp 2021");
+    fs::create_directories(root_ / "Program" / "SketchUp 2022");
+    fs::create_directories(root_ / "AppData");
+    fs::create_directories(root_ / "ProgramData");
+    _putenv_s("APPDATA", (root_ / "AppData").string().c_str());
+    _putenv_s("ALLUSERSPROFILE", (root_ / "ProgramData").string().c_str());
+    SetRegistryVersion(L"SketchUp 2021", (root_ / "Program" / "SketchUp 2021").wstring() + L"\\");
+    SetRegistryVersion(L"SketchUp 2022", (root_ / "Program" / "SketchUp 2022").wstring() + L"\\");
+    DeleteFileA(TempPackagePath().c_str());
+
+    ui::FormSpec spec;
+    spec.name = L"Host";
+    spec.width = 430;
+    spec.height = 320;
+    spec.style = WS_POPUP;
+    host_ = ui::CreateForm(spec);
+    ASSERT_NE(host_, nullptr);
+    page_ = CreateInstallPage(host_->hwnd);
+    ASSERT_NE(page_, nullptr);
+    ShowWindow(host_->hwnd, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([] { return SendMessageW(InstallPageList(), LB_GETCOUNT, 0, 0) > 0; }, 5000));
+    ASSERT_TRUE(server_.Start());
+    TheInstallPage().downloadUrl = server_.Url(kPackagePath);
+    TheInstallPage().download.timeoutMs = 2000;
+  }
+  void TearDown() override {
+    PumpUntil([] { return !TheInstallPage().downloading; }, 10000);
+    if (host_) DestroyWindow(host_->hwnd);
+    server_.Stop();
+    fs::remove_all(root_);
+  }
+
+  std::wstring Plugins(const char* version = "SketchUp 2021") {
+    return (root_ / "AppData" / "SketchUp" / version / "SketchUp" / "Plugins").wstring();
+  }
+  void ClickInstall() { PostMessageW(page_, WM_COMMAND, 109, 0); }
+  // Clicks install and waits for the page to say something and return to idle.
+  driver::MessageBoxContent InstallAndWait(size_t boxesBefore = 0) {
+    ClickInstall();
+    EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !TheInstallPage().downloading; }, 20000));
+    PumpUntil([] { return false; }, 60);  // the last control changes and the 25 ms repaint
+    auto seen = answerer_.Seen();
+    return seen.empty() ? driver::MessageBoxContent{} : seen.back();
+  }
+  void ExpectIdle() {
+    EXPECT_FALSE(TheInstallPage().downloading);
+    EXPECT_FALSE(IsWindowVisible(TheInstallPage().progress));
+    EXPECT_EQ(ui::DrawnCaption(*TheInstallPage().status), L"");
+  }
+  // An earlier install whose files must survive every failed update byte for byte.
+  void PlantEarlierInstall() {
+    ziptest::CreateFolders(Plugins() + L"\\vorlin_yun_quillo_toolbar");
+    ziptest::WriteBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar.rb", "old loader");
+    ziptest::WriteBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\old.rb", "old code");
+  }
+  bool TempFileExists() { return GetFileAttributesA(TempPackagePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+  fs::path root_;
+  ui::Form* host_ = nullptr;
+  HWND page_ = nullptr;
+  vqtest::HttpServer server_;
+  BoxAnswerer answerer_;
+};
+
+TEST_F(InstallPageTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
+  server_.Route(kPackagePath, vqtest::Response::Ok(GoodPackage()));
+  driver::MessageBoxContent box = InstallAndWait();
+  EXPECT_EQ(box.caption, L"VorlinQuillo安装器");
+  EXPECT_EQ(box.text, L"安装成功！");
+  EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar.rb"),
+            "require 'vorlin_yun_quillo_toolbar/core/main'\n");
+  EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\core\\main.rb"), "puts 'VorlinQuillo'\n");
+  EXPECT_FALSE(TempFileExists());
+  ExpectIdle();
+  // The request went out as the download server expects it.
+  ASSERT_EQ(server_.Requests().size(), 1u);
+  const vqtest::RecordedRequest request = server_.Requests()[0];
+  EXPECT_EQ(request.requestLine, std::string("GET ") + kPackagePath + " HTTP/1.1");
+  ASSERT_NE(request.Header("User-Agent"), nullptr);
+  EXPECT_EQ(*request.Header("User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+  EXPECT_EQ(request.Header("Range"), nullptr);
+}
+
+// Every way the server can answer, with what the user is told and what becomes of the Plugins folder.
+TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
+  const std::string good = GoodPackage();
+  std::string bigHeader(5000, 'x');
+  struct Case {
+    const char* name;
+    vqtest::Response response;
+    bool installs;
+    const wchar_t* textStart;  // of the failure box; nullptr for success
+  } cases[] = {
+      {"200 without Content-Length", vqtest::Response::OkWithoutLength(good), true, nullptr},
+      {"chunked", vqtest::Response::Chunked(good, 100), true, nullptr},
+      {"slow drip", vqtest::Response::Drip(good, 64, 5), true, nullptr},
+      {"header block over 4095 bytes", vqtest::Response::Ok(good).WithHeader("X-Padding", bigHeader), true, nullptr},
+      {"404 page", vqtest::Response::Status(404, "Not Found", "<html>missing</html>"), false, L"HTTP/1.1 404 Not Found\r\n"},
+      {"500 page", vqtest::Response::Status(500, "Internal Server Error", "<html>oops</html>"), false,
+       L"HTTP/1.1 500 Internal Server Error\r\n"},
+      {"200 with an HTML page", vqtest::Response::Ok("<html>not a zip</html>", "text/html"), false, L"HTTP/1.1 200 OK\r\n"},
+      {"body shorter than its length", vqtest::Response::ShortBody(good.substr(0, good.size() / 2), good.size()), false,
+       L"HTTP/1.1 200 OK\r\n"},
+      {"reset in the middle", vqtest::Response::ResetAfter(good, good.size() / 2), false, L"HTTP/1.1 200 OK\r\n"},
+      {"stall in the middle", vqtest::Response::StallAfter(good, good.size() / 2), false, L"HTTP/1.1 200 OK\r\n"},
+  };
+  size_t boxes = 0;
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ziptest::RemoveTree(Plugins());
+    PlantEarlierInstall();
+    auto before = ziptest::TakeSnapshot(Plugins());
+    server_.Route(kPackagePath, c.response);
+    answerer_.AnswerNextWith(IDOK);  // the overwrite question
+    ClickInstall();
+    ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= boxes + 2 && !TheInstallPage().downloading; }, 20000));
+    PumpUntil([] { return false; }, 60);
+    auto seen = answerer_.Seen();
+    boxes = seen.size();
+    EXPECT_EQ(seen[boxes - 2].text, L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？");
+    const driver::MessageBoxContent& box = seen.back();
+    if (c.installs) {
+      EXPECT_EQ(box.text, L"安装成功！");
+      EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\core\\main.rb"), "puts 'VorlinQuillo'\n");
+      EXPECT_FALSE(TempFileExists());
+    } else {
+      EXPECT_EQ(box.caption, L"安装失败！");
+      EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << std::string(box.text.begin(), box.text.end());
+      EXPECT_EQ(ziptest::TakeSnapshot(Plugins()), before);
+      EXPECT_TRUE(TempFileExists());
+    }
+    ExpectIdle();
+  }
+}
+
+TEST_F(InstallPageTest, UnreachableServerIsSaidPlainlyNotWithEarlierHeaders) {
+  server_.Route(kPackagePath, vqtest::Response::Status(404, "Not Found", "<html>missing</html>"));
+  EXPECT_EQ(InstallAndWait().caption, L"安装失败！");
+  // Nothing listens on the next address: the headers of the 404 must not be shown again.
+  server_.Stop();
+  driver::MessageBoxContent box = InstallAndWait(1);
+  EXPECT_EQ(box.caption, L"安装失败！");
+  EXPECT_EQ(box.text, L"无法连接下载服务器，请检查网络连接后重试。");
+  EXPECT_TRUE(ziptest::TakeSnapshot(Plugins()).empty());
+  ExpectIdle();
+}
+
+TEST_F(InstallPageTest, RefusalsComeInOrderAndChangeNothing) {
+  // A download under way refuses before anything else.
+  server_.Route(kPackagePath, vqtest::Response::StallAfter(GoodPackage(), 10));
+  ClickInstall();
+  ASSERT_TRUE(PumpUntil([] { return TheInstallPage().downloading.load(); }, 5000));
+  EXPECT_TRUE(PumpUntil([] { return IsWindowVisible(TheInstallPage().progress) != FALSE; }, 5000));
+  EXPECT_EQ(ui::DrawnCaption(*TheInstallPage().status), L"正在下载。。。");
+  ClickInstall();
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1; }, 5000));
+  EXPECT_EQ(answerer_.Seen()[0].text, L"正在下载文件，请等待操作完成！");
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 2 && !TheInstallPage().downloading; }, 20000));
+  EXPECT_EQ(answerer_.Seen()[1].caption, L"安装失败！");
+
+  // No selection.
+  SendMessageW(InstallPageList(), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  EXPECT_EQ(InstallAndWait(2).text, L"请选择要操作的草图版本！");
+  // Cancel to the overwrite question: no temporary file, the flag stays clear.
+  SendMessageW(InstallPageList(), LB_SETCURSEL, 0, 0);
+  PlantEarlierInstall();
+  DeleteFileA(TempPackagePath().c_str());
+  answerer_.AnswerNextWith(IDCANCEL);
+  EXPECT_EQ(InstallAndWait(3).text, L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？");
+  EXPECT_FALSE(TempFileExists());
+  EXPECT_EQ(server_.Requests().size(), 1u);
+  // An empty list.
+  SendMessageW(InstallPageList(), LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(InstallAndWait(4).text, L"未检测到已安装的草图大师，请先安装草图大师！");
+  ExpectIdle();
+}
+
+TEST_F(InstallPageTest, InstallsIntoTheVersionSelectedWhenTheDownloadEnds) {
+  server_.Route(kPackagePath, vqtest::Response::Drip(GoodPackage(), 16, 20));
+  SendMessageW(InstallPageList(), LB_SETCURSEL, 0, 0);
+  ClickInstall();
+  ASSERT_TRUE(PumpUntil([] { return TheInstallPage().downloading.load(); }, 5000));
+  SendMessageW(InstallPageList(), LB_SETCURSEL, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1 && !TheInstallPage().downloading; }, 20000));
+  EXPECT_EQ(answerer_.Seen()[0].text, L"安装成功！");
+  EXPECT_TRUE(ziptest::TakeSnapshot(Plugins("SketchUp 2021")).empty());
+  EXPECT_FALSE(ziptest::TakeSnapshot(Plugins("SketchUp 2022")).empty());
+}
+
+TEST_F(InstallPageTest, LaunchNeedsTheProgramFile) {
+  PostMessageW(page_, WM_COMMAND, 105, 0);
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1; }, 5000));
+  EXPECT_EQ(answerer_.Seen()[0].text, L"未检测到草图大师程序，请手动运行！");
+}
+
+TEST_F(InstallPageTest, SwitchListsPerUserThenAllUsersThenPerUserAgain) {
+  fs::create_directories(root_ / "AppData" / "SketchUp" / "SketchUp 2019");
+  fs::create_directories(root_ / "ProgramData" / "SketchUp" / "SketchUp 2017");
+  auto items = [] {
+    std::vector<std::wstring> texts;
+    HWND list = InstallPageList();
+    for (LRESULT i = 0; i < SendMessageW(list, LB_GETCOUNT, 0, 0); ++i) {
+      wchar_t text[256] = {};
+      SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      texts.push_back(text);
+    }
+    return texts;
+  };
+  NMHDR click{nullptr, 102, 0};
+  const std::vector<std::wstring> perUser{L"SketchUp 2019"}, allUsers{L"SketchUp 2017"};
+  for (const auto* expected : {&perUser, &allUsers, &perUser}) {
+    SendMessageW(page_, WM_NOTIFY, 102, reinterpret_cast<LPARAM>(&click));
+    EXPECT_EQ(items(), *expected);
+  }
+}
+
+}  // namespace
