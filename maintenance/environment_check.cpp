@@ -1,0 +1,61 @@
+#include "maintenance/environment_check.h"
+
+#include "discovery/discovery.h"
+#include "ui/message_box.h"
+
+#include <iterator>
+
+namespace {
+
+// Held as UTF-16 so that they read the same whatever the system's ANSI code page.
+constexpr const wchar_t* kFindings[] = {
+    L"、草图大师所在路径包含中文文件夹，请重新安装",
+    L"、计算机用户名有中文，请勿安装到插件目录1(助手安装会自动判断)",
+    L"、计算机用户名有中文，插件目录1已装VorlinQuillo安装器，需卸载并装至插件目录2",
+    L"、两个插件目录都装有VorlinQuillo安装器，将导致无法加载，请卸载并重新安装",
+    L"、当前草图版本过低，可能不兼容，建议草图大师2017以上版本",
+};
+
+// The year at the end of an entry such as "SketchUp 2021": the last four characters, leading
+// blanks skipped, then the digits that follow; 0 when there are none ("SketchUp 8" gives "up 8").
+unsigned VersionYear(const std::wstring& entry) {
+  size_t pos = entry.size() > 4 ? entry.size() - 4 : 0;
+  while (pos < entry.size() && entry[pos] == L' ') ++pos;
+  unsigned year = 0;
+  for (; pos < entry.size() && entry[pos] >= L'0' && entry[pos] <= L'9'; ++pos)
+    year = year * 10 + static_cast<unsigned>(entry[pos] - L'0');
+  return year;
+}
+
+}  // namespace
+
+std::wstring BuildEnvironmentReport(const EnvironmentInputs& in) {
+  const bool found[] = {
+      HasNonAsciiChar(in.installDir),
+      HasNonAsciiChar(in.userName),
+      HasNonAsciiChar(in.userNameAgain) && in.inFolder1,
+      in.inFolder1 && in.inFolder2,
+      VersionYear(in.entry) <= 2017,
+  };
+  std::wstring report;
+  int counter = 0;
+  for (size_t check = 0; check < std::size(found); ++check) {
+    if (!found[check]) continue;
+    report += std::to_wstring(++counter);
+    report += kFindings[check];
+    report += L"\r\n\r\n";
+  }
+  return report;
+}
+
+void RunEnvironmentCheck(const std::wstring& entry, HWND owner) {
+  EnvironmentInputs in;
+  in.entry = entry;
+  in.installDir = GetSketchUpInstallDir(entry, false);
+  in.userName = GetLoginUserName();
+  in.userNameAgain = GetLoginUserName();
+  in.inFolder1 = IsPluginInstalled(entry, 1);
+  in.inFolder2 = IsPluginInstalled(entry, 2);
+  const std::wstring report = BuildEnvironmentReport(in);
+  ui::ShowMessage(owner, report.empty() ? L"安装环境正常！" : report, MB_OK | MB_ICONINFORMATION);
+}

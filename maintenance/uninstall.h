@@ -1,0 +1,29 @@
+#pragma once
+// Removing the plug-in from both Plugins folders of a version.
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class UninstallResult { NotInstalled, SketchUpRunning, Cancelled, Done, Failed };
+
+// What is left in one Plugins folder after its cleaning, read from the disk afterwards.
+struct FolderCleanup {
+  std::wstring folder;
+  bool loaderGone = false;
+  bool subfolderGone = false;
+  bool Clean() const { return loaderGone && subfolderGone; }
+};
+
+struct UninstallOutcome {
+  UninstallResult result = UninstallResult::NotInstalled;
+  std::vector<FolderCleanup> cleaned;  // in the order cleaned: plug-in folder 1 before 2
+};
+
+// Deletes the loader file and then the plug-in subfolder of one Plugins folder. Nothing is made
+// writable first: a read-only, locked or protected file stays and shows in the result.
+FolderCleanup CleanPluginFolder(const std::wstring& folder);
+
+// The uninstall: nothing when the plug-in is not installed for the entry, nothing while SketchUp
+// runs, nothing unless confirm() agrees; then cleans plug-in folder 1 and plug-in folder 2, each
+// only if it holds the loader file at that moment. Done only when every cleaned folder is clean.
+UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<bool()>& confirm);

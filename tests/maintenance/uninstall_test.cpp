@@ -1,0 +1,191 @@
+// The uninstall against real Plugins folders in the test's own Wine prefix.
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "discovery/plugin_folders.h"
+#include "file_fixture.h"
+#include "maintenance/uninstall.h"
+#include "ui/handles.h"
+
+namespace {
+
+using test_files::Exists;
+using test_files::MakeFolders;
+using test_files::WriteFile;
+
+class Uninstall : public testing::Test {
+ protected:
+  void SetUp() override {
+    // A version of its own for every test, so that no test sees another's files.
+    entry_ = L"SketchUp 20" + std::to_wstring(20 + counter_++);
+    folder1_ = GetPluginFolder(entry_, 1);
+    folder2_ = GetPluginFolder(entry_, 2);
+    ASSERT_NE(folder1_, folder2_);
+    ASSERT_TRUE(MakeFolders(folder1_));
+    ASSERT_TRUE(MakeFolders(folder2_));
+  }
+
+  static void InstallInto(const std::wstring& folder) {
+    ASSERT_TRUE(WriteFile(Loader(folder)));
+    ASSERT_TRUE(MakeFolders(Subfolder(folder) + L"\\icons"));
+    ASSERT_TRUE(WriteFile(Subfolder(folder) + L"\\main.rb"));
+    ASSERT_TRUE(WriteFile(Subfolder(folder) + L"\\icons\\tool.png"));
+  }
+  static std::wstring Loader(const std::wstring& folder) { return folder + L"\\vorlin_yun_quillo_toolbar.rb"; }
+  static std::wstring Subfolder(const std::wstring& folder) { return folder + L"\\vorlin_yun_quillo_toolbar"; }
+
+  // Runs the uninstall, counting how often it asks.
+  UninstallOutcome Run(bool answer = true) {
+    return UninstallPlugin(entry_, [&] {
+      ++asked_;
+      return answer;
+    });
+  }
+
+  std::wstring entry_, folder1_, folder2_;
+  int asked_ = 0;
+  static int counter_;
+};
+int Uninstall::counter_ = 0;
+
+struct Placement {
+  const char* name;
+  bool in1, in2;
+};
+
+class UninstallPlacement : public Uninstall, public testing::WithParamInterface<Placement> {};
+
+TEST_P(UninstallPlacement, CleansTheFoldersThatHoldTheLoaderFolder1First) {
+  const Placement p = GetParam();
+  if (p.in1) InstallInto(folder1_);
+  if (p.in2) InstallInto(folder2_);
+  // A Plugins folder without the loader file is left alone, even with the plug-in's subfolder.
+  if (!p.in1) {
+    ASSERT_TRUE(MakeFolders(Subfolder(folder1_)));
+  }
+  if (!p.in2) {
+    ASSERT_TRUE(MakeFolders(Subfolder(folder2_)));
+  }
+  WriteFile(folder1_ + L"\\other_plugin.rb");
+  WriteFile(folder2_ + L"\\other_plugin.rb");
+
+  const UninstallOutcome outcome = Run();
+
+  EXPECT_EQ(outcome.result, UninstallResult::Done);
+  EXPECT_EQ(asked_, 1);
+  std::vector<std::wstring> cleaned;
+  for (const FolderCleanup& c : outcome.cleaned) {
+    cleaned.push_back(c.folder);
+    EXPECT_TRUE(c.Clean());
+  }
+  std::vector<std::wstring> expected;
+  if (p.in1) expected.push_back(folder1_);
+  if (p.in2) expected.push_back(folder2_);
+  EXPECT_EQ(cleaned, expected);
+
+  EXPECT_FALSE(Exists(Loader(folder1_)));
+  EXPECT_FALSE(Exists(Loader(folder2_)));
+  EXPECT_EQ(Exists(Subfolder(folder1_)), !p.in1);
+  EXPECT_EQ(Exists(Subfolder(folder2_)), !p.in2);
+  EXPECT_TRUE(Exists(folder1_ + L"\\other_plugin.rb"));
+  EXPECT_TRUE(Exists(folder2_ + L"\\other_plugin.rb"));
+  EXPECT_FALSE(IsPluginInstalled(entry_, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallPlacement,
+                         testing::Values(Placement{"Folder1", true, false}, Placement{"Folder2", false, true},
+                                         Placement{"Both", true, true}),
+                         [](const testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
+TEST_F(Uninstall, WithoutTheLoaderFileDoesNothingAndAsksNothing) {
+  ASSERT_TRUE(MakeFolders(Subfolder(folder1_)));
+  const UninstallOutcome outcome = Run();
+  EXPECT_EQ(outcome.result, UninstallResult::NotInstalled);
+  EXPECT_EQ(asked_, 0);
+  EXPECT_TRUE(Exists(Subfolder(folder1_)));
+}
+
+TEST_F(Uninstall, CancelDeletesNothing) {
+  InstallInto(folder1_);
+  InstallInto(folder2_);
+  const UninstallOutcome outcome = Run(false);
+  EXPECT_EQ(outcome.result, UninstallResult::Cancelled);
+  EXPECT_TRUE(outcome.cleaned.empty());
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder2_) + L"\\main.rb"));
+}
+
+TEST_F(Uninstall, WhileSketchUpRunsDeletesNothingAndAsksNothing) {
+  const char* standin = std::getenv("VQ_STANDIN_DIR");
+  if (!standin || !*standin) GTEST_SKIP() << "VQ_STANDIN_DIR names the stand-in SketchUp.exe's folder";
+  std::wstring exe = L"Z:" + std::wstring(standin, standin + std::strlen(standin)) + L"/SketchUp.exe";
+  for (wchar_t& ch : exe)
+    if (ch == L'/') ch = L'\\';
+  std::wstring commandLine = L"\"" + exe + L"\" --window --hidden";
+  STARTUPINFOW startup{sizeof(startup)};
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process));
+  ui::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  InstallInto(folder1_);
+
+  const UninstallOutcome outcome = Run();
+
+  TerminateProcess(processHandle.get(), 0);
+  WaitForSingleObject(processHandle.get(), 5000);
+  EXPECT_EQ(outcome.result, UninstallResult::SketchUpRunning);
+  EXPECT_EQ(asked_, 0);
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+}
+
+// A file the shell cannot delete: the uninstall fails, and says which folder is not clean.
+TEST_F(Uninstall, AHeldFileInTheSubfolderFailsButTheOtherFolderIsStillCleaned) {
+  InstallInto(folder1_);
+  InstallInto(folder2_);
+  {
+    ui::UniqueFile held = test_files::HoldOpen(Subfolder(folder1_) + L"\\icons\\tool.png");
+    ASSERT_TRUE(held);
+    const UninstallOutcome outcome = Run();
+    EXPECT_EQ(outcome.result, UninstallResult::Failed);
+    ASSERT_EQ(outcome.cleaned.size(), 2u);
+    EXPECT_EQ(outcome.cleaned[0].folder, folder1_);
+    EXPECT_TRUE(outcome.cleaned[0].loaderGone);
+    EXPECT_FALSE(outcome.cleaned[0].subfolderGone);
+    EXPECT_TRUE(outcome.cleaned[1].Clean());
+  }
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\icons\\tool.png"));
+  EXPECT_FALSE(Exists(Subfolder(folder2_)));
+}
+
+TEST_F(Uninstall, AHeldLoaderFileFailsAndThePlugInStillCountsAsInstalled) {
+  InstallInto(folder1_);
+  ui::UniqueFile held = test_files::HoldOpen(Loader(folder1_));
+  ASSERT_TRUE(held);
+  const UninstallOutcome outcome = Run();
+  EXPECT_EQ(outcome.result, UninstallResult::Failed);
+  ASSERT_EQ(outcome.cleaned.size(), 1u);
+  EXPECT_FALSE(outcome.cleaned[0].loaderGone);
+  EXPECT_TRUE(IsPluginInstalled(entry_, 1));
+}
+
+// Read-only is left as it is: the user is told the uninstall failed rather than having the
+// attribute cleared behind their back.
+TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
+  InstallInto(folder2_);
+  ASSERT_TRUE(SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_READONLY));
+  const UninstallOutcome outcome = Run();
+  EXPECT_EQ(outcome.result, UninstallResult::Failed);
+  ASSERT_EQ(outcome.cleaned.size(), 1u);
+  EXPECT_FALSE(outcome.cleaned[0].loaderGone);
+  EXPECT_TRUE(IsPluginInstalled(entry_, 2));
+  SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
