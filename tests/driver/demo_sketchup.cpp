@@ -9,6 +9,7 @@ namespace driver {
 
 namespace {
 const wchar_t kSketchUpKey[] = L"SOFTWARE\\SketchUp";
+const wchar_t kProgramFolders[] = L"C:\\Program Files\\SketchUp";
 }
 
 bool AddRegistryVersion(const std::wstring& entry, const std::wstring& installLocation) {
@@ -45,11 +46,18 @@ bool AddDataVersion(DataRoot root, const std::wstring& entry, bool withPlugins) 
 }
 
 std::wstring InstallDemoVersion(const std::wstring& entry, const std::wstring& sketchUpExe) {
-  std::wstring folder = L"C:\\Program Files\\SketchUp\\" + entry + L"\\";
+  std::wstring folder = std::wstring(kProgramFolders) + L"\\" + entry + L"\\";
   if (!CreateFolders(folder.substr(0, folder.size() - 1))) return {};
   if (!sketchUpExe.empty() && !CopyFileW(sketchUpExe.c_str(), (folder + L"SketchUp.exe").c_str(), FALSE)) return {};
   if (!AddRegistryVersion(entry, folder) || !AddDataVersion(DataRoot::User, entry)) return {};
   return folder;
+}
+
+bool RemoveDemoVersions() {
+  bool removed = RemoveRegistryVersions();
+  for (DataRoot root : {DataRoot::User, DataRoot::AllUsers})
+    removed = RemovePath(DataRootFolder(root) + L"\\SketchUp") && removed;
+  return RemovePath(kProgramFolders) && removed;
 }
 
 }  // namespace driver

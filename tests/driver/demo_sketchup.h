@@ -24,5 +24,8 @@ bool AddDataVersion(DataRoot root, const std::wstring& entry, bool withPlugins =
 // SketchUp.exe copied in, when one is named), its registry entry and its per-user data folder.
 // Returns the program folder, with its trailing backslash; empty on failure.
 std::wstring InstallDemoVersion(const std::wstring& entry, const std::wstring& sketchUpExe = {});
+// Removes every trace of demo versions: the registry entries, both data roots' SketchUp folders
+// and C:\Program Files\SketchUp. True when nothing is left.
+bool RemoveDemoVersions();
 
 }  // namespace driver

@@ -16,5 +16,5 @@
 #include "driver/status_bar.h"
 #include "driver/tab_control.h"
 #include "driver/tooltips.h"
-#include "driver/window_events.h"
+#include "driver/visibility_watch.h"
 #include "driver/windows_query.h"

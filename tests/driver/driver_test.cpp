@@ -183,6 +183,21 @@ TEST_F(DriverTest, MessageBoxReadAndAnswered) {
   EXPECT_TRUE(MirrorShows(504, L"answer=1"));
 }
 
+TEST_F(DriverTest, BriefHideSeenByTheVisibilityWatch) {
+  Start();
+  VisibilityWatch watch(window_);
+  ShowWindowAsync(window_, SW_HIDE);
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(window_); }));
+  Sleep(30);
+  ShowWindowAsync(window_, SW_SHOWNA);
+  ASSERT_TRUE(WaitUntil([&] { return watch.Changes().size() == 2; }));
+  std::vector<VisibilityChange> changes = watch.Changes();
+  EXPECT_FALSE(changes[0].visible);
+  EXPECT_TRUE(changes[1].visible);
+  EXPECT_GE(watch.LongestHiddenMs(), 28.0);
+  EXPECT_LT(watch.LongestHiddenMs(), 2000.0);
+}
+
 TEST_F(DriverTest, DrawnCaptionAskedOfTheForm) {
   Start();
   EXPECT_EQ(DrawnCaption(window_, 7), std::optional<std::wstring>(L"夹具画的字"));
@@ -259,11 +274,12 @@ TEST(DemoSketchUp, RegistryAndDataFolders) {
   EXPECT_TRUE(WriteFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb", "# loader\n"));
   EXPECT_EQ(ReadFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb"), std::optional<std::string>("# loader\n"));
 
-  ASSERT_TRUE(RemoveRegistryVersions());
+  ASSERT_TRUE(RemoveDemoVersions());
   ui::UniqueKey key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp", 0, KEY_READ, key.put()), ERROR_FILE_NOT_FOUND);
-  EXPECT_TRUE(RemovePath(VersionDataFolder(DataRoot::User, L"SketchUp 2021")));
   EXPECT_FALSE(PathExists(plugins));
+  EXPECT_FALSE(PathExists(folder));
+  EXPECT_FALSE(PathExists(EnvironmentValue(L"ALLUSERSPROFILE") + L"\\SketchUp"));
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ class FailureScreenshots : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   // Sizes read from the program's windows must be physical pixels whatever DPI it runs at.
   SetProcessDPIAware();
-  driver::DrawFramesInWine();
+  driver::UseWineWithoutWindowManager();
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
   return RUN_ALL_TESTS();

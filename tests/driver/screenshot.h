@@ -9,10 +9,11 @@ namespace driver {
 // Saves the part of the screen that the window covers (the whole screen for a null window) as a
 // PNG file; the folder must exist. False on failure.
 bool SaveScreenshot(HWND window, const std::wstring& path);
-// Without a window manager (Xvfb) nobody draws title bars; this asks Wine to draw them itself, as
-// Windows does, for programs started from now on, so that screenshots show whole windows.
+// Under Xvfb there is no window manager. Wine is told so for programs started from now on: it
+// then draws title bars itself, as Windows does, so screenshots show whole windows, and a hidden
+// top-level window is hidden at once instead of after Wine's 2 s wait for a window manager.
 // Window and client sizes are the same either way.
-bool DrawFramesInWine();
+bool UseWineWithoutWindowManager();
 // Where tests put their pictures: VQ_SCREENSHOT_DIR, else the build's tests/e2e/screenshots
 // (VQ_SCREENSHOT_DIR_DEFAULT);
 // created when missing. Ends with a backslash.

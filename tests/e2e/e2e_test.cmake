@@ -4,13 +4,12 @@
 # tests must not share at the same time (the demo download port).
 include_guard(GLOBAL)
 
-set(VQ_SCREENSHOT_DIR ${CMAKE_BINARY_DIR}/tests/e2e/screenshots)
-
 function(vq_add_e2e_test name)
   cmake_parse_arguments(T "" "PROGRAM" "SOURCES;ENV;LOCK;LIBS" ${ARGN})
   if(NOT T_PROGRAM)
     set(T_PROGRAM VorlinQuilloInstaller)
   endif()
+  set(screenshots ${CMAKE_BINARY_DIR}/tests/e2e/screenshots)
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE vqdriver_main vqdriver GTest::gtest GTest::gmock ${T_LIBS})
   target_link_options(${name} PRIVATE ${VQ_STATIC_LINK})
@@ -19,7 +18,7 @@ function(vq_add_e2e_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED wine_prefix
-    ENVIRONMENT "VQ_TEMPLATE=${VQ_TEMPLATE};VQ_PROGRAM_DEFAULT=$<TARGET_FILE:${T_PROGRAM}>;VQ_SCREENSHOT_DIR_DEFAULT=${VQ_SCREENSHOT_DIR};${T_ENV}"
+    ENVIRONMENT "VQ_TEMPLATE=${VQ_TEMPLATE};VQ_PROGRAM_DEFAULT=$<TARGET_FILE:${T_PROGRAM}>;VQ_SCREENSHOT_DIR_DEFAULT=${screenshots};${T_ENV}"
     LABELS e2e
     TIMEOUT 900)
   if(T_LOCK)

@@ -74,6 +74,9 @@ TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
   ASSERT_NO_FATAL_FAILURE(StartLoaded(first));
   ASSERT_TRUE(ClickTab(first.tabs, 1));
   ASSERT_TRUE(WaitUntil([&] { return IsShown(Page(first, 1)); }));
+  // Minimised, so that a second copy that brought it to the front would show.
+  PostMessageW(first.main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(first.main) != FALSE; }));
 
   Program second = StartProgram(ProgramPath());
   ASSERT_TRUE(second.Started());
@@ -90,10 +93,11 @@ TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
 
   ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
-  // The first copy goes on as it was, with the tab the user had chosen.
+  // The first copy goes on as it was: still minimised, with the tab the user had chosen.
+  WaitUntil([] { return false; }, 300);
   EXPECT_TRUE(first.program.IsRunning());
   EXPECT_TRUE(IsWindow(first.main));
-  EXPECT_TRUE(IsShown(first.main));
+  EXPECT_TRUE(IsIconic(first.main)) << "the running copy was brought to the front";
   EXPECT_EQ(TabSelection(first.tabs), 1);
   EXPECT_THAT(VisiblePages(first), ElementsAre(false, true, false));
 
@@ -104,8 +108,32 @@ TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
   Running third;
   ASSERT_NO_FATAL_FAILURE(StartLoaded(third));
   EXPECT_TRUE(MessageBoxes(third.program.Id()).empty());
-  PostMessageW(third.main, WM_SYSCOMMAND, SC_CLOSE, 0);
+  PostMessageW(third.main, WM_CLOSE, 0, 0);
   ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(third));
+}
+
+// The close box and the system menu's Close send SC_CLOSE; Alt+F4 reaches the window as a system
+// key. Each ends the program at once with exit code 0.
+TEST(Closing, EveryWayOutEndsWithExitCodeZero) {
+  struct Way {
+    const char* name;
+    void (*close)(HWND main);
+  };
+  const Way ways[] = {
+      {"WM_CLOSE", [](HWND main) { PostMessageW(main, WM_CLOSE, 0, 0); }},
+      {"SC_CLOSE", [](HWND main) { PostMessageW(main, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Alt+F4", [](HWND main) {
+         PostMessageW(main, WM_SYSKEYDOWN, VK_F4, 0x203E0001);  // context code: Alt held
+         PostMessageW(main, WM_SYSKEYUP, VK_F4, 0xE03E0001);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    Running run;
+    ASSERT_NO_FATAL_FAILURE(StartLoaded(run));
+    way.close(run.main);
+    ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(run));
+  }
 }
 
 // Right edges by the panel width rule: 55, 110 and 65 (1/96 inch) fixed, panel 0 a fifth of the
@@ -118,7 +146,15 @@ std::vector<int> ExpectedPanelEdges(int barWidth, int dpi) {
   return {first, second, third, fourth, barWidth};
 }
 
-class MainWindowAtDpi : public ::testing::TestWithParam<int> {};
+// With a few versions listed, so that the pictures taken here show the window as users see it.
+class MainWindowAtDpi : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
+      ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  }
+  void TearDown() override { RemoveDemoVersions(); }
+};
 
 TEST_P(MainWindowAtDpi, FrameTabsAndStatusBarLaidOutForTheScreen) {
   const int dpi = GetParam();
@@ -183,7 +219,9 @@ TEST_P(MainWindowAtDpi, FrameTabsAndStatusBarLaidOutForTheScreen) {
 
   wchar_t name[64];
   std::swprintf(name, 64, L"main-window-%ddpi.png", dpi);
-  EXPECT_TRUE(SaveScreenshot(run.main, ScreenshotFolder() + name));
+  std::wstring folder = ScreenshotFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_TRUE(SaveScreenshot(run.main, folder + name));
 
   PostMessageW(run.main, WM_CLOSE, 0, 0);
   ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(run));
@@ -217,17 +255,18 @@ TEST_F(MainWindowTest, StatusPanelsShowLinkUserAndDate) {
 
 TEST_F(MainWindowTest, UpdateLogPanelOpensTheUpdatePageAndTheWindowComesBack) {
   const std::wstring updatePage = std::wstring(L"http://") + settings::kWebsiteHost + L"/fzgx";
-  WindowEventRecorder events(run_.program.Id());
+  VisibilityWatch watch(run_.main);
   size_t seen = OpenedUrls().size();
   ASSERT_TRUE(ClickStatusPanel(run_.status, 0));
   EXPECT_EQ(WaitForOpenedUrl(seen), std::optional<std::wstring>(updatePage));
-  EXPECT_TRUE(WaitUntil([&] { return IsShown(run_.main); })) << "the main window did not come back";
-  if (events.Active()) {
-    std::vector<WindowEvent> seenEvents = events.EventsOf(run_.main);
-    ASSERT_GE(seenEvents.size(), 2u) << "the window was not hidden while the shell opened the page";
-    EXPECT_EQ(seenEvents[seenEvents.size() - 2].event, DWORD(EVENT_OBJECT_HIDE));
-    EXPECT_EQ(seenEvents.back().event, DWORD(EVENT_OBJECT_SHOW));
-  }
+  EXPECT_TRUE(WaitUntil([&] { return IsShown(run_.main) && !watch.Changes().empty(); }))
+      << "the main window did not come back";
+  std::vector<VisibilityChange> changes = watch.Changes();
+  ASSERT_EQ(changes.size(), 2u) << "the window steps aside once while the shell opens the page";
+  EXPECT_FALSE(changes[0].visible);
+  EXPECT_TRUE(changes[1].visible);
+  // Sampled about every millisecond: a 10 ms hide shows as at least 8.
+  EXPECT_GE(watch.LongestHiddenMs(), 8.0);
   EXPECT_TRUE(run_.program.IsRunning());
   EXPECT_EQ(ChildById(run_.main, kStatusId), run_.status);
 }
@@ -271,7 +310,7 @@ class MainWindowWithVersionsTest : public MainWindowTest {
   }
   void TearDown() override {
     MainWindowTest::TearDown();
-    RemoveRegistryVersions();
+    RemoveDemoVersions();
   }
 };
 
