@@ -4,14 +4,13 @@
 #include <unzip.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "install/entry_name.h"
+#include "install/zip_end_record.h"
 #include "ui/handles.h"
 #include "ui/text.h"
 
@@ -66,45 +65,6 @@ struct Entry {
 
 enum class Kind { kFile, kFolder };
 
-struct EndRecord {
-  uint32_t entries = 0;
-  uint32_t directorySize = 0;
-};
-
-uint32_t Little(const unsigned char* bytes, int count) {
-  uint32_t value = 0;
-  for (int i = count; i-- > 0;) value = (value << 8) | bytes[i];
-  return value;
-}
-
-// The archive's end record, the last one in the file's tail as the zip reader looks for it, when
-// it lies whole in the file. The reader takes the fields of a record cut off by the end of the
-// file as zeros, which is an empty archive: a download that stopped a few bytes short would
-// install nothing and count as a success.
-std::optional<EndRecord> WholeEndRecord(const std::string& archivePath) {
-  constexpr size_t kRecordBytes = 22;
-  constexpr LONGLONG kSearchedBytes = 0xFFFF;  // as far back as the reader looks
-  ui::UniqueFile file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 4) return std::nullopt;
-  LARGE_INTEGER start{};
-  start.QuadPart = size.QuadPart - std::min(size.QuadPart, kSearchedBytes);
-  std::vector<unsigned char> tail(static_cast<size_t>(size.QuadPart - start.QuadPart));
-  DWORD read = 0;
-  if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-      !ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &read, nullptr) || read != tail.size())
-    return std::nullopt;
-  for (size_t at = tail.size() - 3; at-- > 0;) {
-    const unsigned char* record = tail.data() + at;
-    if (Little(record, 4) != 0x06054b50) continue;
-    if (at + kRecordBytes > tail.size() || at + kRecordBytes + Little(record + 20, 2) > tail.size())
-      return std::nullopt;
-    return EndRecord{Little(record + 10, 2), Little(record + 12, 4)};
-  }
-  return std::nullopt;
-}
-
 bool HasFolderAt(const std::string& path) {
   DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -154,11 +114,11 @@ std::optional<std::vector<Entry>> ListedEntries(unzFile archive, ZPOS64_T count,
       return std::nullopt;
     // The stored length, not the buffer, says how long the name is: a longer one is refused, not cut.
     if (info.size_filename > kMaxEntryNameBytes) return std::nullopt;
-    Entry entry;
     std::optional<EntryPath> path = CheckedEntryPath(std::string(name, info.size_filename), info.flag & kUtf8NameFlag);
     std::optional<FILETIME> time = UtcTimeOf(info.tmu_date);
     if (!path || !time) return std::nullopt;
     if (info.compression_method != kStored && info.compression_method != Z_DEFLATED) return std::nullopt;
+    Entry entry;
     entry.encrypted = (info.flag & kEncryptedFlag) != 0;
     if (entry.encrypted && !password) return std::nullopt;
     // Stored data is its own size (plus the encryption header); anything else is left over, and
@@ -316,7 +276,7 @@ bool ExtractZipPackage(const std::string& archivePath, const std::string& target
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target)) return false;
   target += '\\';
 
-  std::optional<EndRecord> end = WholeEndRecord(archivePath);
+  std::optional<ZipEndRecord> end = WholeZipEndRecord(archivePath);
   if (!end) return false;
   // The zip reader cannot open an archive that is only an end record: one without entries.
   if (end->entries == 0 && end->directorySize == 0) return true;

@@ -5,15 +5,17 @@
 // Extracts every entry of the archive at archivePath into targetFolder, both in the ANSI code
 // page; targetFolder must exist and may end with one "\" or "/". password is null when absent.
 //
-// The whole archive is checked before anything is written: every entry name (CheckedEntryPath),
-// no two entries for one file and no entry that is a file where another is a folder (here or
-// already on disk), paths within the system's path limit, no encrypted entry without a password,
-// the declared sizes together within the free space of the target drive, and every entry's data
-// read to its end and matched against its declared size and checksum. A package that fails any
-// of these leaves the folder exactly as it was.
+// The whole archive is checked before anything is written: its end record whole, every entry
+// name (CheckedEntryPath), no two entries for one file (compared without case; repeated folder
+// entries are harmless) and no file where a folder goes, in the package or already on disk, paths
+// within the system's path limit, only stored or deflated data, no encrypted entry without a
+// password, a valid date, the declared sizes together within the free space of the target drive,
+// and every entry's data read to its end and matched against its declared size and checksum. A
+// package that fails any of these leaves the folder exactly as it was.
 //
 // Then each entry is written: folders with their parents, files created anew (a read-only file
 // of an earlier install is replaced), data streamed in 8192-byte chunks, the entry's date and
-// time as last-write time, its attributes applied last. Returns true when every entry was
-// written; false on any failure, including one to create, write or time an output file.
+// time (local) as last-write time, its attributes applied last. Returns true when every entry was
+// written, also for an archive without entries; false on any failure, including one to create,
+// write or time an output file (a file left half-written is removed).
 bool ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password);

@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(CodePage936, RefusedNameExtract, ::testing::ValuesIn(Re
                          [](const auto& info) { return NameCaseLabel(info.param); });
 
 TEST_F(ExtractTest, NameOfMoreThan512BytesIsRefusedNotCut) {
-  // Cut to 512 bytes the name would be a harmless-looking "...aaa.rb".
-  std::string name = std::string(506, 'a') + ".rb" + "/../../evil.rb";
+  // Cut to 512 bytes the name would be a harmless-looking "aaa...aaa.rb".
+  std::string name = std::string(509, 'a') + ".rb" + "/../../evil.rb";
   ExpectRefusedUnchanged(AfterGoodEntries(File(name, "evil")));
 }
 
@@ -113,6 +113,8 @@ struct DataFault {
   std::string label;
   std::function<ZipEntry()> make;
 };
+
+void PrintTo(const DataFault& fault, std::ostream* out) { *out << fault.label; }
 
 std::vector<DataFault> DataFaults() {
   auto damaged = [](bool deflate, Damage damage) {

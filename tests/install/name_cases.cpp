@@ -85,4 +85,6 @@ const std::vector<NameCase>& RefusedNamesIn936() {
 
 std::string NameCaseLabel(const NameCase& name) { return name.label; }
 
+void PrintTo(const NameCase& name, std::ostream* out) { *out << name.label; }
+
 }  // namespace ziptest

@@ -1,5 +1,6 @@
 #pragma once
 // Stored entry names that must be refused, shared by the name tests and the extraction tests.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,6 @@ const std::vector<NameCase>& RefusedNames();
 const std::vector<NameCase>& RefusedNamesIn936();
 
 std::string NameCaseLabel(const NameCase& name);
+void PrintTo(const NameCase& name, std::ostream* out);
 
 }  // namespace ziptest
