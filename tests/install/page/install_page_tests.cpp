@@ -17,8 +17,8 @@
 #include "install/install_page.h"
 #include "install/install_page_state.h"
 #include "install/package_download.h"
-#include "folder_snapshot.h"
-#include "zip_builder.h"
+#include "install/folder_snapshot.h"
+#include "install/zip_builder.h"
 #include "support/http_server.h"
 #include "ui/kit.h"
 
