@@ -1,7 +1,9 @@
 # vq_add_e2e_test(NAME SOURCES ... [ENV VAR=VALUE ...] [LOCK resource ...] [LIBS ...] [PROGRAM target])
 # An end-to-end test: a GoogleTest program that drives the real VorlinQuilloInstaller.exe (or
 # another PROGRAM) from outside, in its own copy of the template prefix. LOCK names resources that
-# tests must not share at the same time (the demo download port).
+# tests must not share at the same time (the demo download port). Each test gets a display of its
+# own (DISPLAY is emptied, so run.sh starts an Xvfb): clicks move the pointer, screenshots read the
+# screen, and neither may meet another test's windows.
 include_guard(GLOBAL)
 
 function(vq_add_e2e_test name)
@@ -18,7 +20,7 @@ function(vq_add_e2e_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED wine_prefix
-    ENVIRONMENT "VQ_TEMPLATE=${VQ_TEMPLATE};VQ_PROGRAM_DEFAULT=$<TARGET_FILE:${T_PROGRAM}>;VQ_SCREENSHOT_DIR_DEFAULT=${screenshots};${T_ENV}"
+    ENVIRONMENT "DISPLAY=;VQ_TEMPLATE=${VQ_TEMPLATE};VQ_PROGRAM_DEFAULT=$<TARGET_FILE:${T_PROGRAM}>;VQ_SCREENSHOT_DIR_DEFAULT=${screenshots};${T_ENV}"
     LABELS e2e
     TIMEOUT 900)
   if(T_LOCK)

@@ -336,6 +336,20 @@ TEST_F(MainWindowWithVersionsTest, ListSelectionSurvivesTabChanges) {
   EXPECT_EQ(ListItemText(installList, ListSelection(installList)), L"SketchUp 2022");
 }
 
+// What later tests read of the pages through the kit: drawn captions asked of the form (as they
+// are now: with no SketchUp found the version frame has changed its caption), tooltips found in
+// the program's tooltip windows.
+TEST_F(MainWindowTest, InstallPageCaptionsAndTooltipsReadFromOutside) {
+  HWND installPage = Page(run_, 0);
+  ASSERT_NE(installPage, nullptr);
+  EXPECT_EQ(DrawnCaption(installPage, 108), std::optional<std::wstring>(L"请先安装草图大师"));
+  EXPECT_EQ(DrawnCaption(installPage, 103), std::optional<std::wstring>(L"安装/更新插件"));
+  EXPECT_EQ(DrawnCaption(installPage, 111), std::optional<std::wstring>(L"启动草图大师"));
+  EXPECT_EQ(DrawnCaption(installPage, 999), std::nullopt);
+  EXPECT_EQ(TooltipTextOf(ChildById(installPage, 109)), std::optional<std::wstring>(L"下载最新版插件并安装"));
+  EXPECT_EQ(TooltipTextOf(ChildById(installPage, 110)), std::optional<std::wstring>(L"当前已安装的SU版本列表"));
+}
+
 TEST_F(MainWindowTest, MinimiseAndRestoreLeaveTheLayout) {
   RECT tabs = RectInParent(run_.tabs), status = RectInParent(run_.status), page = RectInParent(Page(run_, 0));
   PostMessageW(run_.main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
