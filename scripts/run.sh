@@ -18,10 +18,9 @@ headless=""
 if [ -z "${DISPLAY:-}" ]; then headless=1; fi
 vq_ensure_display
 cleanup() {
-  [ -n "${server_pid:-}" ] && kill "$server_pid" 2>/dev/null
-  [ -n "$headless" ] && wineserver -k 2>/dev/null
-  [ -n "${VQ_XVFB_PID:-}" ] && kill "$VQ_XVFB_PID" 2>/dev/null
-  true
+  if [ -n "${server_pid:-}" ]; then kill "$server_pid" 2>/dev/null || true; fi
+  if [ -n "$headless" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "${VQ_XVFB_PID:-}" ]; then kill "$VQ_XVFB_PID" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
@@ -51,8 +50,10 @@ appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 mkdir -p "$(winepath -u "$appdata")/SketchUp/SketchUp 2021/SketchUp"
 
 python3 demo/make_package.py demo/plugin "$build/demo-package.rbz"
-python3 tools/demo_server.py --port "$port" --package "$build/demo-package.rbz" >"$build/demo-server.log" 2>&1 &
+python3 tools/demo_server.py --port "$port" "$build/demo-package.rbz" >"$build/demo-server.log" 2>&1 &
 server_pid=$!
+sleep 0.5
+kill -0 "$server_pid" 2>/dev/null || { echo "the demo package server did not start: see $build/demo-server.log" >&2; exit 1; }
 
 echo "Starting VorlinQuillo安装器 (download server 127.0.0.1:$port)"
 if [ -z "$headless" ]; then
