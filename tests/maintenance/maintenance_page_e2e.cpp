@@ -1,0 +1,460 @@
+// The maintenance page of the real program, driven from outside: its controls, the uninstall
+// with its messages and the files it leaves, the folder buttons, the environment check, the
+// vendor website, and the selection kept in step with the install page. Runs as USER=张三.
+#include <windows.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "driver/driver.h"
+#include "settings.h"
+#include "ui/handles.h"
+
+namespace driver {
+namespace {
+
+using ::testing::ElementsAre;
+
+const wchar_t kTitle[] = L"VorlinQuillo安装器";
+const wchar_t kMainClass[] = L"VorlinQuillo安装器_Form1";
+const wchar_t kInstallClass[] = L"VorlinQuillo安装器_Form2";
+const wchar_t kMaintenanceClass[] = L"VorlinQuillo安装器_Form3";
+constexpr int kTabsId = 102, kInstallListId = 110;
+constexpr int kUninstallId = 102, kFrame2Id = 103, kFrame1Id = 104, kListId = 105, kPluginFolderId = 106,
+              kSketchUpFolderId = 107, kCheckId = 108, kWebsiteId = 109;
+
+const wchar_t kNoSketchUp[] = L"未检测到已安装的草图大师，请先安装草图大师！";
+const wchar_t kNoSelection[] = L"请选择要操作的草图版本！";
+const wchar_t kQuitFirst[] = L"为保证卸载成功，请先退出草图大师！";
+const wchar_t kConfirm[] = L"确定要卸载VorlinQuillo安装器吗？";
+const wchar_t kUninstalled[] = L"卸载成功！";
+const wchar_t kUninstallFailed[] = L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+const wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
+const wchar_t kAllClear[] = L"安装环境正常！";
+
+std::wstring Loader(const std::wstring& plugins) { return plugins + L"\\vorlin_yun_quillo_toolbar.rb"; }
+std::wstring Subfolder(const std::wstring& plugins) { return plugins + L"\\vorlin_yun_quillo_toolbar"; }
+
+// The plug-in as the install leaves it: the loader file and the plug-in's own folder.
+void InstallPlugIn(const std::wstring& plugins) {
+  ASSERT_TRUE(WriteFileBytes(Loader(plugins), "Sketchup.require 'vorlin_yun_quillo_toolbar/main'\n"));
+  ASSERT_TRUE(WriteFileBytes(Subfolder(plugins) + L"\\main.rb", "# toolbar\n"));
+  ASSERT_TRUE(WriteFileBytes(Subfolder(plugins) + L"\\icons\\tool.png", "png"));
+}
+
+std::wstring User(const std::wstring& entry) { return PluginsFolder(DataRoot::User, entry); }
+std::wstring AllUsers(const std::wstring& entry) { return PluginsFolder(DataRoot::AllUsers, entry); }
+
+class MaintenancePage : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(RemoveDemoVersions()); }
+  void TearDown() override {
+    if (program_.IsRunning()) {
+      for (HWND box : MessageBoxes(program_.Id())) AnswerMessageBox(box, IDCANCEL);
+      PostMessageW(main_, WM_CLOSE, 0, 0);
+      EXPECT_EQ(program_.WaitForExit(), std::optional<DWORD>(0));
+    }
+    RemoveDemoVersions();
+  }
+
+  // Starts the program, waits for the page's load step and shows the page's tab.
+  void Start() {
+    program_ = StartProgram(ProgramPath());
+    ASSERT_TRUE(program_.Started()) << "cannot start " << ProgramPath();
+    main_ = WaitForTopWindow(kMainClass, kTitle, program_.Id());
+    ASSERT_NE(main_, nullptr);
+    tabs_ = ChildById(main_, kTabsId);
+    std::vector<HWND> pages = ChildrenByClass(tabs_, kMaintenanceClass);
+    ASSERT_EQ(pages.size(), 1u);
+    page_ = pages[0];
+    std::vector<HWND> installPages = ChildrenByClass(tabs_, kInstallClass);
+    ASSERT_EQ(installPages.size(), 1u);
+    installList_ = ChildById(installPages[0], kInstallListId);
+    list_ = ChildById(page_, kListId);
+    ASSERT_NE(list_, nullptr);
+    ASSERT_NE(installList_, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+      return ListCount(list_) > 0 || DrawnCaption(page_, kFrame1Id) == std::optional<std::wstring>(L"请先安装草图大师");
+    })) << "the load step never ran";
+    ASSERT_TRUE(ClickTab(tabs_, 1));
+    ASSERT_TRUE(WaitUntil([&] { return IsShown(page_); }));
+  }
+
+  HWND Button(int id) const { return ChildById(page_, id); }
+  bool UninstallEnabled() const { return IsEnabled(Button(kUninstallId)); }
+
+  // Clicks a button and reads the message box it brings up, leaving it open.
+  HWND ClickForBox(int id, MessageBoxContent& content) {
+    EXPECT_TRUE(ClickButton(Button(id)));
+    HWND box = WaitForMessageBox(program_.Id());
+    if (box) content = ReadMessageBox(box);
+    return box;
+  }
+  // Clicks a button, expects one message box with that text and only an OK button, answers it.
+  void ExpectMessage(int id, const std::wstring& text) {
+    MessageBoxContent content;
+    HWND box = ClickForBox(id, content);
+    ASSERT_NE(box, nullptr) << "no message";
+    EXPECT_EQ(content.caption, kTitle);
+    EXPECT_EQ(content.text, text);
+    ASSERT_EQ(content.buttons.size(), 1u);
+    EXPECT_EQ(content.buttons[0].id, IDOK);
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  }
+  // A click that must show no message: the environment check clicked after it always shows
+  // one, and a message from the first click would come before it.
+  void ExpectNoMessageFrom(int id) {
+    ASSERT_TRUE(ClickButton(Button(id)));
+    ASSERT_TRUE(ClickButton(Button(kCheckId)));
+    HWND box = WaitForMessageBox(program_.Id());
+    ASSERT_NE(box, nullptr);
+    const std::wstring text = ReadMessageBox(box).text;
+    EXPECT_TRUE(text == kAllClear || text.rfind(L"1、", 0) == 0) << "the first click said: " << text;
+    AnswerMessageBox(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    WaitUntil([] { return false; }, 300);
+    EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
+  }
+  // Clicks uninstall and answers the confirmation; returns the message that follows.
+  MessageBoxContent UninstallConfirmed(int answer = IDOK) {
+    MessageBoxContent content;
+    HWND box = ClickForBox(kUninstallId, content);
+    EXPECT_NE(box, nullptr) << "no confirmation";
+    if (!box) return {};
+    EXPECT_EQ(content.text, kConfirm);
+    std::vector<int> ids;
+    for (const MessageBoxButton& b : content.buttons) ids.push_back(b.id);
+    EXPECT_THAT(ids, ::testing::UnorderedElementsAre(IDOK, IDCANCEL));
+    EXPECT_TRUE(AnswerMessageBox(box, answer));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    MessageBoxContent after;
+    if (answer == IDOK) {
+      HWND next = WaitForMessageBox(program_.Id());
+      EXPECT_NE(next, nullptr) << "no message after the uninstall";
+      if (next) {
+        after = ReadMessageBox(next);
+        AnswerMessageBox(next, IDOK);
+        WaitUntil([&] { return !IsWindow(next); });
+      }
+    }
+    return after;
+  }
+
+  Program program_;
+  HWND main_ = nullptr, tabs_ = nullptr, page_ = nullptr, list_ = nullptr, installList_ = nullptr;
+};
+
+TEST_F(MaintenancePage, ControlsAsDesigned) {
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021").empty());
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  EXPECT_EQ(ClassName(page_), kMaintenanceClass);
+  EXPECT_EQ(WindowText(page_), L"插件管理");
+  EXPECT_EQ(Style(page_) & (WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN), DWORD(WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN));
+  EXPECT_TRUE(ExStyle(page_) & WS_EX_CONTROLPARENT);
+  EXPECT_EQ(DrawnCaption(page_, kFrame1Id), std::optional<std::wstring>(L"选择草图版本"));
+  EXPECT_EQ(DrawnCaption(page_, kFrame2Id), std::optional<std::wstring>(L"功能模块"));
+
+  // (WS_VSCROLL is not looked at: the list box drops it while its items fit.)
+  const DWORD listStyle = LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | WS_TABSTOP;
+  EXPECT_EQ(Style(list_) & listStyle, listStyle);
+  EXPECT_TRUE(ExStyle(list_) & WS_EX_CLIENTEDGE);
+  EXPECT_EQ(Send(list_, LB_GETITEMHEIGHT), 18);
+  EXPECT_EQ(TooltipTextOf(list_), std::optional<std::wstring>(L"当前已安装的SU版本列表"));
+  EXPECT_EQ(RectInParent(list_).left, 15);
+  EXPECT_EQ(RectInParent(list_).top, 36);
+
+  struct Expected {
+    int id;
+    const wchar_t* caption;
+    int x, y;
+    const wchar_t* hint;
+  };
+  const Expected buttons[] = {
+      {kUninstallId, L"卸载插件", 232, 41, nullptr},
+      {kPluginFolderId, L"插件目录", 317, 41, nullptr},
+      {kSketchUpFolderId, L"草图目录", 232, 89, L"打开草图大师启动程序所在目录"},
+      {kCheckId, L"环境检测", 317, 89, L"检测当前草图版本插件安装环境"},
+      {kWebsiteId, L"访问官网", 232, 137, nullptr},
+  };
+  for (const Expected& e : buttons) {
+    SCOPED_TRACE(e.id);
+    HWND button = Button(e.id);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(ClassName(button), L"Button");
+    EXPECT_EQ(WindowText(button), e.caption);
+    RECT r = RectInParent(button);
+    EXPECT_EQ(r.left, e.x);
+    EXPECT_EQ(r.top, e.y);
+    EXPECT_EQ(Width(r), 80);
+    EXPECT_EQ(Height(r), 30);
+    EXPECT_TRUE(IsShown(button));
+    EXPECT_EQ(Style(button) & (WS_TABSTOP | BS_CENTER | BS_VCENTER), DWORD(WS_TABSTOP | BS_CENTER | BS_VCENTER));
+    if (e.hint) {
+      EXPECT_EQ(TooltipTextOf(button), std::optional<std::wstring>(e.hint));
+    } else {
+      EXPECT_EQ(TooltipTextOf(button), std::nullopt);
+    }
+  }
+  // No plug-in installed: the uninstall button stays as it was created.
+  EXPECT_FALSE(UninstallEnabled());
+  EXPECT_TRUE(IsEnabled(Button(kPluginFolderId)));
+
+  std::wstring folder = ScreenshotFolder();
+  if (!folder.empty()) SaveScreenshot(main_, folder + L"maintenance-page.png");
+}
+
+TEST_F(MaintenancePage, WithoutSketchUpEveryButtonSaysSoAndDoesNothingElse) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(ListCount(list_), 0);
+  EXPECT_EQ(DrawnCaption(page_, kFrame1Id), std::optional<std::wstring>(L"请先安装草图大师"));
+  EXPECT_FALSE(UninstallEnabled());
+  const size_t urls = OpenedUrls().size();
+  for (int id : {kPluginFolderId, kSketchUpFolderId, kCheckId, kWebsiteId}) {
+    SCOPED_TRACE(id);
+    ASSERT_NO_FATAL_FAILURE(ExpectMessage(id, kNoSketchUp));
+  }
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(OpenedUrls().size(), urls) << "the website was opened without a version";
+}
+
+TEST_F(MaintenancePage, WithoutASelectionEveryButtonAsksForOne) {
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021").empty());
+  InstallPlugIn(User(L"SketchUp 2021"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+  Send(list_, LB_SETCURSEL, static_cast<WPARAM>(-1));
+  for (int id : {kUninstallId, kPluginFolderId, kSketchUpFolderId, kCheckId, kWebsiteId}) {
+    SCOPED_TRACE(id);
+    ASSERT_NO_FATAL_FAILURE(ExpectMessage(id, kNoSelection));
+  }
+  EXPECT_TRUE(PathExists(Loader(User(L"SketchUp 2021"))));
+}
+
+// Both folders hold the plug-in: one confirmation, both cleaned, other plug-ins left alone.
+TEST_F(MaintenancePage, UninstallCleansBothFoldersAfterOneConfirmation) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, entry));
+  InstallPlugIn(User(entry));
+  InstallPlugIn(AllUsers(entry));
+  ASSERT_TRUE(WriteFileBytes(User(entry) + L"\\other.rb", "x"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+
+  MessageBoxContent after = UninstallConfirmed();
+  EXPECT_EQ(after.text, kUninstalled);
+  EXPECT_EQ(after.caption, kTitle);
+  EXPECT_TRUE(MessageBoxes(program_.Id()).empty()) << "asked or told more than once";
+  EXPECT_FALSE(UninstallEnabled());
+  for (const std::wstring& plugins : {User(entry), AllUsers(entry)}) {
+    EXPECT_FALSE(PathExists(Loader(plugins)));
+    EXPECT_FALSE(PathExists(Subfolder(plugins)));
+    EXPECT_TRUE(IsFolder(plugins));
+  }
+  EXPECT_TRUE(PathExists(User(entry) + L"\\other.rb"));
+}
+
+TEST_F(MaintenancePage, UninstallFromFolder2LeavesFolder1Alone) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, entry));
+  InstallPlugIn(AllUsers(entry));
+  ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\main.rb", "left over"));  // no loader file here
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+
+  EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
+  EXPECT_FALSE(PathExists(Loader(AllUsers(entry))));
+  EXPECT_FALSE(PathExists(Subfolder(AllUsers(entry))));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
+}
+
+TEST_F(MaintenancePage, CancelDeletesNothingAndKeepsTheButton) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  UninstallConfirmed(IDCANCEL);
+  WaitUntil([] { return false; }, 300);
+  EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
+  EXPECT_TRUE(PathExists(Loader(User(entry))));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
+  EXPECT_TRUE(UninstallEnabled());
+}
+
+TEST_F(MaintenancePage, WhileSketchUpRunsTheUninstallAsksToQuitItAndDeletesNothing) {
+  const std::wstring standin = PathFromEnvironment("VQ_STANDIN_DIR", "VQ_STANDIN_DIR");
+  ASSERT_FALSE(standin.empty()) << "VQ_STANDIN_DIR names the stand-in SketchUp.exe's folder";
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  Program sketchUp = StartProgram(standin + L"\\SketchUp.exe", L"--window --hidden");
+  ASSERT_TRUE(sketchUp.Started());
+
+  ASSERT_NO_FATAL_FAILURE(ExpectMessage(kUninstallId, kQuitFirst));
+  EXPECT_TRUE(PathExists(Loader(User(entry))));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
+  EXPECT_TRUE(UninstallEnabled());
+  sketchUp.Kill();
+}
+
+// A file held by another program cannot be deleted: the page says the uninstall failed, and the
+// button follows what is left on the disk.
+TEST_F(MaintenancePage, AHeldLoaderFileIsReportedAsAFailedUninstall) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    ui::UniqueFile held(CreateFileW(Loader(User(entry)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(held);
+    MessageBoxContent after = UninstallConfirmed();
+    EXPECT_EQ(after.text, kUninstallFailed);
+    EXPECT_EQ(after.caption, kTitle);
+    ASSERT_EQ(after.buttons.size(), 1u);
+  }
+  EXPECT_TRUE(PathExists(Loader(User(entry))));
+  EXPECT_TRUE(UninstallEnabled()) << "the loader file is still there";
+
+  // Once the file is let go, the same button finishes the job.
+  EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
+  EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_FALSE(UninstallEnabled());
+}
+
+TEST_F(MaintenancePage, AHeldFileInThePlugInFolderFailsTheUninstallButTheLoaderIsGone) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ui::UniqueFile held(CreateFileW((Subfolder(User(entry)) + L"\\icons\\tool.png").c_str(), GENERIC_READ, 0, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  EXPECT_EQ(UninstallConfirmed().text, kUninstallFailed);
+  EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\icons\\tool.png"));
+  EXPECT_FALSE(UninstallEnabled()) << "without the loader file the plug-in no longer counts as installed";
+}
+
+TEST_F(MaintenancePage, ALoaderFileGoneSinceTheButtonWasEnabledMakesTheClickDoNothing) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(AllUsers(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+  ASSERT_TRUE(RemovePath(Loader(AllUsers(entry))));
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kUninstallId));
+  EXPECT_TRUE(PathExists(Subfolder(AllUsers(entry)) + L"\\main.rb"));
+}
+
+TEST_F(MaintenancePage, PlugInFolderButtonOpensFolder1OrSaysItIsMissing) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, entry));
+  InstallPlugIn(AllUsers(entry));
+  ASSERT_TRUE(RemovePath(User(entry)));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // Only plug-in folder 2 holds the plug-in; the button still means folder 1, which is missing.
+  ASSERT_NO_FATAL_FAILURE(ExpectMessage(kPluginFolderId, kOpenFailed));
+
+  // With folder 1 there, the shell explores it and nothing is said.
+  ASSERT_TRUE(CreateFolders(User(entry)));
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kPluginFolderId));
+}
+
+TEST_F(MaintenancePage, SketchUpFolderButtonShowsTheFolderWithoutComplaint) {
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021", L"C:\\vq-tools\\url-recorder.exe").empty());
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2022").empty());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  // SketchUp.exe there: the file manager selects it; not there: the folder itself is explored.
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kSketchUpFolderId));
+  ASSERT_TRUE(ClickListItem(list_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kSketchUpFolderId));
+}
+
+TEST_F(MaintenancePage, EnvironmentCheckReportsWhatItFinds) {
+  // A Chinese installation path, the plug-in in both folders, a 2016 version, and the test's
+  // Chinese user name: all five findings.
+  const std::wstring entry = L"SketchUp 2016";
+  const std::wstring dir = L"C:\\草图大师\\SketchUp 2016\\";
+  ASSERT_TRUE(CreateFolders(dir.substr(0, dir.size() - 1)));
+  ASSERT_TRUE(AddRegistryVersion(entry, dir));
+  ASSERT_TRUE(AddDataVersion(DataRoot::User, entry));
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, entry));
+  InstallPlugIn(User(entry));
+  InstallPlugIn(AllUsers(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  MessageBoxContent content;
+  HWND box = ClickForBox(kCheckId, content);
+  ASSERT_NE(box, nullptr);
+  const std::wstring end = L"\r\n\r\n";
+  EXPECT_EQ(content.caption, kTitle);
+  EXPECT_EQ(content.text, L"1、草图大师所在路径包含中文文件夹，请重新安装" + end +
+                              L"2、计算机用户名有中文，请勿安装到插件目录1(助手安装会自动判断)" + end +
+                              L"3、计算机用户名有中文，插件目录1已装VorlinQuillo安装器，需卸载并装至插件目录2" + end +
+                              L"4、两个插件目录都装有VorlinQuillo安装器，将导致无法加载，请卸载并重新安装" + end +
+                              L"5、当前草图版本过低，可能不兼容，建议草图大师2017以上版本" + end);
+  ASSERT_EQ(content.buttons.size(), 1u);
+  EXPECT_EQ(content.buttons[0].id, IDOK);
+  AnswerMessageBox(box, IDOK);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+
+  // The check reads everything again at every run, and only reports.
+  ASSERT_TRUE(RemovePath(Loader(User(entry))));
+  box = ClickForBox(kCheckId, content);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(content.text, L"1、草图大师所在路径包含中文文件夹，请重新安装" + end +
+                              L"2、计算机用户名有中文，请勿安装到插件目录1(助手安装会自动判断)" + end +
+                              L"3、当前草图版本过低，可能不兼容，建议草图大师2017以上版本" + end);
+  AnswerMessageBox(box, IDOK);
+  EXPECT_TRUE(PathExists(Loader(AllUsers(entry))));
+}
+
+TEST_F(MaintenancePage, VendorWebsiteOpensTheSiteRoot) {
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021").empty());
+  ASSERT_NO_FATAL_FAILURE(Start());
+  const size_t seen = OpenedUrls().size();
+  ASSERT_TRUE(ClickButton(Button(kWebsiteId)));
+  EXPECT_EQ(WaitForOpenedUrl(seen), std::optional<std::wstring>(L"http://" + std::wstring(settings::kWebsiteHost) + L"/"));
+  EXPECT_TRUE(IsShown(main_));
+}
+
+// The two pages' lists follow each other by position, and the uninstall button follows the
+// entry the user picked on either page.
+TEST_F(MaintenancePage, SelectionIsKeptInStepWithTheInstallPage) {
+  for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
+    ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(L"SketchUp 2022"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_THAT(ListItems(list_), ElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"));
+  EXPECT_EQ(ListSelection(list_), 0);
+  EXPECT_FALSE(UninstallEnabled());
+
+  ASSERT_TRUE(ClickListItem(list_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(installList_) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return UninstallEnabled(); }));
+
+  ASSERT_TRUE(ClickListItem(list_, 2));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(installList_) == 2; }));
+  EXPECT_TRUE(WaitUntil([&] { return !UninstallEnabled(); }));
+
+  ASSERT_TRUE(ClickTab(tabs_, 0));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(installList_); }));
+  ASSERT_TRUE(ClickListItem(installList_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return UninstallEnabled(); }));
+  ASSERT_TRUE(ClickListItem(installList_, 0));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return !UninstallEnabled(); }));
+}
+
+}  // namespace
+}  // namespace driver
