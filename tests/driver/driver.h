@@ -17,4 +17,5 @@
 #include "driver/tab_control.h"
 #include "driver/tooltips.h"
 #include "driver/visibility_watch.h"
+#include "driver/wine_display.h"
 #include "driver/windows_query.h"

@@ -3,6 +3,7 @@
 // receives shows in a mirror label).
 #include <windows.h>
 #include <commctrl.h>
+#include <gdiplus.h>
 #include <shellapi.h>
 
 #include <gmock/gmock.h>
@@ -17,6 +18,22 @@ using ::testing::ElementsAre;
 
 const wchar_t kClass[] = L"VqDriverFixture";
 const wchar_t kCaption[] = L"驱动夹具";
+
+// A pixel of a picture file, decoded by GDI+; nothing when it cannot be read.
+std::optional<COLORREF> PixelOfPicture(const std::wstring& path, int x, int y) {
+  ULONG_PTR token = 0;
+  Gdiplus::GdiplusStartupInput input;
+  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) != Gdiplus::Ok) return std::nullopt;
+  std::optional<COLORREF> pixel;
+  {
+    Gdiplus::Bitmap picture(path.c_str());
+    Gdiplus::Color color;
+    if (picture.GetLastStatus() == Gdiplus::Ok && picture.GetPixel(x, y, &color) == Gdiplus::Ok)
+      pixel = RGB(color.GetR(), color.GetG(), color.GetB());
+  }
+  Gdiplus::GdiplusShutdown(token);
+  return pixel;
+}
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -223,11 +240,9 @@ TEST_F(DriverTest, ScreenshotCroppedToTheWindow) {
   EXPECT_EQ(be32(20), 320);
 
   // The marker patch the window paints must be in the picture where the window has it.
-  HDC screen = GetDC(nullptr);
-  RECT client = ClientRectOnScreen(window_);
-  COLORREF seen = GetPixel(screen, client.left + 320, client.top + 20);
-  ReleaseDC(nullptr, screen);
-  EXPECT_EQ(seen, RGB(0x12, 0x80, 0xE0));
+  RECT outer = WindowRect(window_), client = ClientRectOnScreen(window_);
+  std::optional<COLORREF> seen = PixelOfPicture(path, client.left - outer.left + 320, client.top - outer.top + 20);
+  EXPECT_EQ(seen, std::optional<COLORREF>(RGB(0x12, 0x80, 0xE0)));
   EXPECT_TRUE(SaveScreenshot(nullptr, folder + L"driver-screen.png"));
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/screenshot.h"
+#include "driver/wine_display.h"
 #include "ui/text.h"
 
 namespace {

@@ -9,11 +9,6 @@ namespace driver {
 // Saves the part of the screen that the window covers (the whole screen for a null window) as a
 // PNG file; the folder must exist. False on failure.
 bool SaveScreenshot(HWND window, const std::wstring& path);
-// Under Xvfb there is no window manager. Wine is told so for programs started from now on: it
-// then draws title bars itself, as Windows does, so screenshots show whole windows, and a hidden
-// top-level window is hidden at once instead of after Wine's 2 s wait for a window manager.
-// Window and client sizes are the same either way.
-bool UseWineWithoutWindowManager();
 // Where tests put their pictures: VQ_SCREENSHOT_DIR, else the build's tests/e2e/screenshots
 // (VQ_SCREENSHOT_DIR_DEFAULT);
 // created when missing. Ends with a backslash.
