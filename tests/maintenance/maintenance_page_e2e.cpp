@@ -456,5 +456,31 @@ TEST_F(MaintenancePage, SelectionIsKeptInStepWithTheInstallPage) {
   EXPECT_TRUE(WaitUntil([&] { return !UninstallEnabled(); }));
 }
 
+// After the install page switched its listing method its list names other versions: the
+// positions still follow each other, and the button follows the install page's entry.
+TEST_F(MaintenancePage, AfterTheInstallPageSwitchedItsListingPositionsStillFollowEachOther) {
+  for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022"}) ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  ASSERT_TRUE(AddDataVersion(DataRoot::User, L"SketchUp 2019"));  // a data folder the registry does not know
+  InstallPlugIn(User(L"SketchUp 2019"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_THAT(ListItems(list_), ElementsAre(L"SketchUp 2021", L"SketchUp 2022"));
+
+  ASSERT_TRUE(ClickTab(tabs_, 0));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(installList_); }));
+  std::vector<HWND> switchers = DescendantsByClass(GetParent(installList_), L"IconGroup");
+  ASSERT_EQ(switchers.size(), 1u);
+  ASSERT_TRUE(ClickAt(switchers[0], CenterOf(ClientRect(switchers[0]))));
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(installList_) == 3; })) << "the listing did not switch";
+  ASSERT_EQ(ListItemText(installList_, 0), L"SketchUp 2019");
+  EXPECT_THAT(ListItems(list_), ElementsAre(L"SketchUp 2021", L"SketchUp 2022")) << "this page's list is never refilled";
+
+  ASSERT_TRUE(ClickListItem(installList_, 0));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
+  EXPECT_TRUE(WaitUntil([&] { return UninstallEnabled(); })) << "SketchUp 2019 holds the plug-in";
+  ASSERT_TRUE(ClickListItem(installList_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
+  EXPECT_TRUE(WaitUntil([&] { return !UninstallEnabled(); }));
+}
+
 }  // namespace
 }  // namespace driver
