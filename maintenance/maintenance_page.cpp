@@ -15,7 +15,7 @@ namespace {
 
 using namespace form3;
 
-constexpr wchar_t kListFont[] = L"Microsoft YaHei,9,0";
+constexpr wchar_t kYaHei9[] = L"Microsoft YaHei,9,0";
 constexpr wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
 
 struct MaintenancePage {
@@ -172,7 +172,7 @@ bool HandleMessage(ui::Form& form, UINT msg, WPARAM wp, LPARAM, LRESULT& result)
 
 void AddControls(MaintenancePage& page) {
   ui::Form& form = *page.form;
-  page.frame1 = ui::AddFrame(form, kIdgVersions, 11, 15, 200, 210, L"选择草图版本", kListFont);
+  page.frame1 = ui::AddFrame(form, kIdgVersions, 11, 15, 200, 210, L"选择草图版本", kYaHei9);
 
   ui::ControlSpec list;
   list.keyword = L"LISTBOX";
@@ -181,11 +181,11 @@ void AddControls(MaintenancePage& page) {
   list.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
   list.exStyle = WS_EX_CLIENTEDGE;
   page.list1 = ui::AddControl(form, list);
-  ui::SetControlFont(page.list1, kListFont);
+  ui::SetControlFont(page.list1, kYaHei9);
   SendMessageW(page.list1, LB_SETITEMHEIGHT, 0, ui::ScaleY(18));
   ui::SetTooltip(page.list1, L"当前已安装的SU版本列表");
 
-  page.frame2 = ui::AddFrame(form, kIdgFunctions, 224, 15, 180, 210, L"功能模块", kListFont);
+  page.frame2 = ui::AddFrame(form, kIdgFunctions, 224, 15, 180, 210, L"功能模块", kYaHei9);
 
   for (const Command1Member& member : kCommand1) {
     ui::ControlSpec button;
