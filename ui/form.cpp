@@ -14,7 +14,7 @@ namespace {
 constexpr UINT_PTR kRepaintTimer = 0x5652;
 thread_local Form* creating = nullptr;  // the record of a window still being created
 
-void ReplyDrawnCaption(Form& form, int id, HWND replyTo) {
+bool ReplyDrawnCaption(Form& form, int id, HWND replyTo) {
   for (const auto& drawn : form.drawn) {
     if (drawn->id != id) continue;
     COPYDATASTRUCT data{};
@@ -22,8 +22,9 @@ void ReplyDrawnCaption(Form& form, int id, HWND replyTo) {
     data.cbData = static_cast<DWORD>(drawn->caption.size() * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t*>(drawn->caption.c_str());
     SendMessageW(replyTo, WM_COPYDATA, reinterpret_cast<WPARAM>(form.hwnd), reinterpret_cast<LPARAM>(&data));
-    return;
+    return true;
   }
+  return false;
 }
 
 // What a form does with the messages its own handler leaves alone.
@@ -39,8 +40,7 @@ LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       (*reinterpret_cast<const std::function<void()>*>(lp))();
       return 1;
     case kMsgQueryDrawnCaption:
-      ReplyDrawnCaption(form, static_cast<int>(wp), reinterpret_cast<HWND>(lp));
-      return 1;
+      return ReplyDrawnCaption(form, static_cast<int>(wp), reinterpret_cast<HWND>(lp)) ? 1 : 0;
     case WM_ERASEBKGND: {
       RECT rc;
       GetClientRect(hwnd, &rc);

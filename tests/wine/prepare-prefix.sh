@@ -16,6 +16,9 @@ reg() { wine reg add "$@" /f >/dev/null 2>&1; }
 for face in "Microsoft YaHei" "Segoe UI" "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2"; do
   reg 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d 'WenQuanYi Micro Hei'
 done
+# Xvfb has no window manager: unmanaged windows hide at once instead of after a 2 s wait.
+reg 'HKCU\Software\Wine\X11 Driver' /v Managed /d N
+reg 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N
 # A crash prints a backtrace and ends the test instead of waiting in the debugger's dialog.
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKCR\http\shell\open\command' /ve /d '"C:\vq-tools\url-recorder.exe" "%1"'
