@@ -1,0 +1,472 @@
+// The install page of the real program, driven from outside as a person uses it: installs from a
+// scripted server on the program's download port into a stand-in SketchUp installation, the
+// overwrite question, every refusal of the install button in its order, a failed download, the
+// launch button and the switch of the listing. Also takes the pictures of the page for the docs.
+#include <windows.h>
+#include <commctrl.h>
+#include <tlhelp32.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cwchar>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "driver/driver.h"
+#include "install/zip_builder.h"
+#include "settings.h"
+#include "support/http_server.h"
+
+namespace driver {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+const wchar_t kTitle[] = L"VorlinQuillo安装器";
+const wchar_t kMainClass[] = L"VorlinQuillo安装器_Form1";
+const wchar_t kPageClass[] = L"VorlinQuillo安装器_Form2";
+constexpr char kPackagePath[] = "/khd/vorlin_yun_quillo_toolbar.rbz";
+constexpr int kTabsId = 102, kStatusBarId = 103;
+constexpr int kSwitchId = 102, kStatusLabelId = 104, kLaunchId = 105, kProgressId = 107, kFrameId = 108,
+              kInstallId = 109, kListId = 110;
+constexpr int kMaintenanceListId = 105;
+
+const wchar_t kSucceeded[] = L"安装成功！";
+const wchar_t kFailedCaption[] = L"安装失败！";
+const wchar_t kOverwrite[] = L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？";
+const wchar_t kDownloading[] = L"正在下载文件，请等待操作完成！";
+const wchar_t kNoVersions[] = L"未检测到已安装的草图大师，请先安装草图大师！";
+const wchar_t kNoSelection[] = L"请选择要操作的草图版本！";
+const wchar_t kSketchUpRunning[] = L"检测到草图大师正在运行，请先退出草图大师后再点此按钮！";
+const wchar_t kNoProgram[] = L"未检测到草图大师程序，请手动运行！";
+
+// The port of the program's compiled download host ("host:port", port 80 without one); 0 when the
+// host is not this machine, since the tests can serve only there.
+uint16_t DownloadPort() {
+  std::wstring host = settings::kDownloadHost;
+  size_t colon = host.rfind(L':');
+  std::wstring name = colon == std::wstring::npos ? host : host.substr(0, colon);
+  if (name != L"127.0.0.1" && name != L"localhost") return 0;
+  return colon == std::wstring::npos ? 80 : static_cast<uint16_t>(std::wcstoul(host.c_str() + colon + 1, nullptr, 10));
+}
+
+std::wstring TempFolder() {
+  wchar_t path[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, path);
+  return path;
+}
+// The program inherits the driver's environment, so its temporary folder is this one.
+std::wstring TempPackageFile() { return TempFolder() + L"vorlin_yun_quillo_toolbar.tmp"; }
+
+// The automatic choice of Plugins folder: a login name outside ASCII takes the all-users one.
+DataRoot AutomaticRoot() {
+  wchar_t name[256] = {};
+  DWORD size = 256;
+  GetUserNameW(name, &size);
+  for (const wchar_t* c = name; *c; ++c)
+    if (*c > 128) return DataRoot::AllUsers;
+  return DataRoot::User;
+}
+
+std::wstring StandInSketchUp() {
+  std::wstring dir = PathFromEnvironment("VQ_STANDIN_DIR", "VQ_STANDIN_DIR");
+  return dir.empty() ? dir : dir + L"\\SketchUp.exe";
+}
+
+std::string Bytes(size_t count, uint32_t seed) {
+  std::string bytes(count, '\0');
+  for (char& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<char>(seed >> 24);
+  }
+  return bytes;
+}
+
+struct PackageFile {
+  const char* entry;      // as stored, with "/"
+  const wchar_t* path;    // below the Plugins folder
+  std::string data;
+  ziptest::DosTime time;
+};
+
+// The plug-in as the server hands it out: the loader, its folder, code in a sub-folder and a
+// picture; every entry with a time of its own. padding adds a stored file of random bytes, for a
+// package that takes a while to drip.
+std::vector<PackageFile> PluginFiles(const std::string& version, size_t padding = 0) {
+  std::vector<PackageFile> files = {
+      {"vorlin_yun_quillo_toolbar.rb", L"vorlin_yun_quillo_toolbar.rb",
+       "# " + version + "\nrequire 'vorlin_yun_quillo_toolbar/core/main'\n", {2023, 11, 30, 23, 59, 58}},
+      {"vorlin_yun_quillo_toolbar/core/main.rb", L"vorlin_yun_quillo_toolbar\\core\\main.rb",
+       "module VorlinQuillo\n  VERSION = '" + version + "'\nend\n", {2022, 2, 28, 8, 1, 2}},
+      {"vorlin_yun_quillo_toolbar/images/icon.png", L"vorlin_yun_quillo_toolbar\\images\\icon.png",
+       Bytes(3000, 7), {2019, 7, 15, 13, 45, 30}},
+  };
+  if (padding) files.push_back({"vorlin_yun_quillo_toolbar/images/large.png",
+                                L"vorlin_yun_quillo_toolbar\\images\\large.png", Bytes(padding, 11), {2020, 1, 1, 0, 0, 0}});
+  return files;
+}
+
+std::string Package(const std::vector<PackageFile>& files) {
+  std::vector<ziptest::ZipEntry> entries;
+  entries.push_back({"vorlin_yun_quillo_toolbar/", ""});
+  for (const PackageFile& f : files) {
+    ziptest::ZipEntry entry{f.entry, f.data};
+    entry.time = f.time;
+    entry.deflate = f.data.size() < 2000 || f.data.find("module") != std::string::npos;
+    entries.push_back(entry);
+  }
+  return ziptest::BuildZip(entries);
+}
+
+// The last-write time that an entry's local DOS time becomes.
+FILETIME ExpectedWriteTime(const ziptest::DosTime& t) {
+  SYSTEMTIME local{static_cast<WORD>(t.year), static_cast<WORD>(t.month), 0, static_cast<WORD>(t.day),
+                   static_cast<WORD>(t.hour), static_cast<WORD>(t.minute), static_cast<WORD>(t.second), 0};
+  FILETIME localTime{}, utc{};
+  SystemTimeToFileTime(&local, &localTime);
+  LocalFileTimeToFileTime(&localTime, &utc);
+  return utc;
+}
+
+std::optional<FILETIME> WriteTimeOf(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+  return data.ftLastWriteTime;
+}
+
+std::string Text(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Every process named SketchUp.exe that appears while the watch runs, held open from the moment
+// it is seen: the stand-in started without arguments ends almost at once.
+class SketchUpStarts {
+ public:
+  struct Start {
+    DWORD id = 0, parent = 0;
+    std::wstring image;
+  };
+
+  SketchUpStarts() : before_(SketchUpIds()), thread_([this] { Run(); }) {}
+  ~SketchUpStarts() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<Start> Seen() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return seen_;
+  }
+
+  static std::vector<DWORD> SketchUpIds() {
+    std::vector<DWORD> ids;
+    for (const PROCESSENTRY32W& entry : Processes())
+      if (_wcsicmp(entry.szExeFile, L"SketchUp.exe") == 0) ids.push_back(entry.th32ProcessID);
+    return ids;
+  }
+
+ private:
+  static std::vector<PROCESSENTRY32W> Processes() {
+    std::vector<PROCESSENTRY32W> all;
+    ui::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return all;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+      all.push_back(entry);
+    return all;
+  }
+
+  void Run() {
+    while (!stop_) {
+      for (const PROCESSENTRY32W& entry : Processes()) {
+        if (_wcsicmp(entry.szExeFile, L"SketchUp.exe") != 0) continue;
+        if (std::find(before_.begin(), before_.end(), entry.th32ProcessID) != before_.end()) continue;
+        std::lock_guard<std::mutex> lock(mutex_);
+        bool known = false;
+        for (const Start& s : seen_) known = known || s.id == entry.th32ProcessID;
+        if (known) continue;
+        Start start{entry.th32ProcessID, entry.th32ParentProcessID, {}};
+        ui::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        wchar_t image[MAX_PATH * 2] = {};
+        DWORD size = MAX_PATH * 2;
+        if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)) start.image = image;
+        seen_.push_back(start);
+        held_.push_back(std::move(process));
+      }
+      Sleep(1);
+    }
+  }
+
+  std::vector<DWORD> before_;
+  mutable std::mutex mutex_;
+  std::vector<Start> seen_;
+  std::vector<ui::UniqueHandle> held_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+class InstallPageE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    port_ = DownloadPort();
+    if (port_ == 0) GTEST_SKIP() << "the download host is not on this machine: " << Text(settings::kDownloadHost);
+    standIn_ = StandInSketchUp();
+    ASSERT_TRUE(PathExists(standIn_)) << "no stand-in SketchUp.exe at " << Text(standIn_);
+    ASSERT_TRUE(RemoveDemoVersions());
+    ASSERT_TRUE(RemovePath(TempPackageFile()));
+    ASSERT_TRUE(RemovePath(TempFolder() + L"Plugins"));
+    vqtest::ServerOptions options;
+    options.port = port_;
+    server_ = std::make_unique<vqtest::HttpServer>(options);
+    ASSERT_TRUE(server_->Start()) << "port " << port_ << " is taken";
+  }
+
+  void TearDown() override {
+    if (program_.IsRunning()) {
+      for (HWND box : MessageBoxes(program_.Id())) PostMessageW(box, WM_COMMAND, IDOK, 0);
+      PostMessageW(main_, WM_CLOSE, 0, 0);
+      EXPECT_EQ(program_.WaitForExit(), std::optional<DWORD>(0));
+    }
+    sketchUp_.Kill();
+    if (server_) server_->Stop();
+    RemoveDemoVersions();
+    RemovePath(TempPackageFile());
+  }
+
+  // Starts the program and waits until every page has run its load step: the main window's comes
+  // last and puts the date into the last status panel.
+  void StartLoaded() {
+    program_ = StartProgram(ProgramPath());
+    ASSERT_TRUE(program_.Started()) << "cannot start " << Text(ProgramPath());
+    main_ = WaitForTopWindow(kMainClass, kTitle, program_.Id());
+    ASSERT_NE(main_, nullptr) << "no main window";
+    HWND tabs = ChildById(main_, kTabsId), status = ChildById(main_, kStatusBarId);
+    ASSERT_TRUE(tabs && status);
+    ASSERT_TRUE(WaitUntil([&] { return !StatusPanelText(status, 4).empty(); })) << "the load step never ran";
+    std::vector<HWND> pages = ChildrenByClass(tabs, kPageClass);
+    ASSERT_EQ(pages.size(), 1u);
+    page_ = pages[0];
+    tabs_ = tabs;
+    list_ = ChildById(page_, kListId);
+    progress_ = ChildById(page_, kProgressId);
+    install_ = ChildById(page_, kInstallId);
+    launch_ = ChildById(page_, kLaunchId);
+    switch_ = ChildById(page_, kSwitchId);
+    ASSERT_TRUE(list_ && progress_ && install_ && launch_ && switch_);
+    ASSERT_TRUE(IsShown(page_));
+  }
+
+  void Click(HWND control) { ASSERT_TRUE(ClickAt(control, CenterOf(ClientRect(control)))); }
+
+  // Waits for the program's next message box, reads it and clicks the button with that id.
+  MessageBoxContent Answer(int buttonId = IDOK) {
+    HWND box = WaitForMessageBox(program_.Id(), 20000);
+    EXPECT_NE(box, nullptr) << "no message came";
+    if (!box) return {};
+    MessageBoxContent content = ReadMessageBox(box);
+    lastBoxOwner_ = GetWindow(box, GW_OWNER);
+    HWND button = GetDlgItem(box, buttonId);
+    EXPECT_NE(button, nullptr) << "the message " << Text(content.text) << " has no button " << buttonId;
+    if (button) ClickAt(button, CenterOf(ClientRect(button)));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); })) << "the message stayed";
+    return content;
+  }
+
+  // Clicks the install button and answers the message that it brings.
+  MessageBoxContent ClickInstallAndAnswer(int buttonId = IDOK) {
+    Click(install_);
+    return Answer(buttonId);
+  }
+
+  bool ProgressShown() const { return (Style(progress_) & WS_VISIBLE) != 0; }
+  std::optional<std::wstring> StatusLabel() const { return DrawnCaption(page_, kStatusLabelId); }
+
+  void ExpectIdle() {
+    EXPECT_TRUE(WaitUntil([&] { return !ProgressShown() && StatusLabel() == std::optional<std::wstring>(L""); }, 5000))
+        << "the page is not idle: progress bar " << (ProgressShown() ? "shown" : "hidden") << ", status label \""
+        << Text(StatusLabel().value_or(L"<no answer>")) << "\"";
+  }
+
+  void ExpectOwnedByTheProgram() {
+    EXPECT_EQ(lastBoxOwner_, main_) << "the message is not owned by the page's window";
+  }
+
+  void ExpectDownloading() {
+    EXPECT_TRUE(WaitUntil([&] { return ProgressShown(); }, 10000)) << "the progress bar never showed";
+    EXPECT_EQ(StatusLabel(), std::optional<std::wstring>(L"正在下载。。。"));
+  }
+
+  // A running SketchUp (the stand-in with one window); ready once its window exists.
+  void StartSketchUp() {
+    std::wstring ready = TempFolder() + L"sketchup-ready.txt";
+    RemovePath(ready);
+    sketchUp_ = StartProgram(standIn_, L"--ready \"" + ready + L"\" --window --title SketchUp");
+    ASSERT_TRUE(sketchUp_.Started());
+    ASSERT_TRUE(WaitUntil([&] { return PathExists(ready); })) << "the stand-in SketchUp did not come up";
+  }
+
+  void ExpectInstalled(const std::wstring& plugins, const std::vector<PackageFile>& files) {
+    for (const PackageFile& f : files) {
+      SCOPED_TRACE(Text(f.path));
+      std::wstring path = plugins + L"\\" + f.path;
+      EXPECT_EQ(ReadFileBytes(path), std::optional<std::string>(f.data));
+      std::optional<FILETIME> written = WriteTimeOf(path);
+      ASSERT_TRUE(written.has_value());
+      FILETIME expected = ExpectedWriteTime(f.time);
+      EXPECT_EQ(CompareFileTime(&*written, &expected), 0)
+          << "last write " << (ULARGE_INTEGER{{written->dwLowDateTime, written->dwHighDateTime}}.QuadPart / 10000000)
+          << " s, entry time " << (ULARGE_INTEGER{{expected.dwLowDateTime, expected.dwHighDateTime}}.QuadPart / 10000000)
+          << " s";
+    }
+  }
+
+  size_t Requests() const { return server_->Requests().size(); }
+
+  uint16_t port_ = 0;
+  std::wstring standIn_;
+  std::unique_ptr<vqtest::HttpServer> server_;
+  Program program_, sketchUp_;
+  HWND main_ = nullptr, tabs_ = nullptr, page_ = nullptr, list_ = nullptr, progress_ = nullptr, install_ = nullptr,
+       launch_ = nullptr, switch_ = nullptr, lastBoxOwner_ = nullptr;
+};
+
+TEST_F(InstallPageE2eTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  // Installed, but never started: SketchUp has made no data folder in either root.
+  ASSERT_TRUE(RemovePath(DataRootFolder(DataRoot::User) + L"\\SketchUp"));
+  ASSERT_FALSE(PathExists(DataRootFolder(DataRoot::AllUsers) + L"\\SketchUp"));
+  const std::vector<PackageFile> files = PluginFiles("1.0");
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  ASSERT_THAT(ListItems(list_), ElementsAre(entry));
+  ASSERT_EQ(ListSelection(list_), 0);
+
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, kSucceeded);
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].id, IDOK);
+  ExpectOwnedByTheProgram();
+  ExpectIdle();
+
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  EXPECT_TRUE(IsFolder(plugins)) << Text(plugins);
+  ExpectInstalled(plugins, files);
+  EXPECT_TRUE(IsFolder(plugins + L"\\vorlin_yun_quillo_toolbar"));
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+  EXPECT_FALSE(PathExists(TempFolder() + L"Plugins")) << "the folder made for the move stayed behind";
+  ASSERT_EQ(Requests(), 1u);
+  EXPECT_EQ(server_->Requests()[0].requestLine, std::string("GET ") + kPackagePath + " HTTP/1.1");
+}
+
+TEST_F(InstallPageE2eTest, ReinstallAsksFirstAndCancelDownloadsNothing) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::vector<PackageFile> oldFiles = PluginFiles("1.0"), newFiles = PluginFiles("2.0");
+  ASSERT_TRUE(WriteFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb", oldFiles[0].data));
+  ASSERT_TRUE(WriteFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar\\core\\main.rb", oldFiles[1].data));
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(newFiles)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  MessageBoxContent question = ClickInstallAndAnswer(IDOK);
+  EXPECT_EQ(question.caption, kTitle);
+  EXPECT_EQ(question.text, kOverwrite);
+  std::vector<int> buttons;
+  for (const MessageBoxButton& b : question.buttons) buttons.push_back(b.id);
+  EXPECT_THAT(buttons, ::testing::UnorderedElementsAre(IDOK, IDCANCEL));
+  ExpectOwnedByTheProgram();
+  EXPECT_EQ(Answer().text, kSucceeded);
+  ExpectIdle();
+  ExpectInstalled(plugins, newFiles);
+  EXPECT_EQ(Requests(), 1u);
+
+  // Cancel: nothing is fetched, nothing is touched.
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("3.0"))));
+  EXPECT_EQ(ClickInstallAndAnswer(IDCANCEL).text, kOverwrite);
+  ExpectIdle();
+  // A later click shows whether the cancelled one started anything: its request would come first.
+  WaitUntil([] { return false; }, 500);
+  EXPECT_EQ(Requests(), 1u) << "the cancelled install asked the server";
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+  ExpectInstalled(plugins, newFiles);
+}
+
+// Each refusal is shown while every later check would fail too, so the order shows. None of them
+// downloads anything or changes the Plugins folder.
+TEST_F(InstallPageE2eTest, RefusalsComeInTheirOrder) {
+  const std::wstring entry = L"SketchUp 2023";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  // The switch lists an empty per-user root and an all-users root that holds the version.
+  ASSERT_TRUE(RemovePath(DataRootFolder(DataRoot::User) + L"\\SketchUp"));
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, entry, false));
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  // Long enough to click through what follows: 96 KB at 1 KB per 100 ms.
+  const std::vector<PackageFile> files = PluginFiles("1.0", 90 * 1024);
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(files), 1024, 100));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  ASSERT_THAT(ListItems(list_), ElementsAre(entry));
+
+  Click(install_);
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
+  ASSERT_TRUE(server_->WaitForRequests(1, 5000));
+  // 1. A download under way, with SketchUp running and the list emptied by the switch.
+  ASSERT_NO_FATAL_FAILURE(StartSketchUp());
+  Click(switch_);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list_) == 0; })) << "the per-user root is not empty";
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, kDownloading);
+  ExpectOwnedByTheProgram();
+  EXPECT_EQ(StatusLabel(), std::optional<std::wstring>(L"正在下载。。。"));
+  // The version back in the list before the download ends, so that it has a target.
+  Click(switch_);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list_) == 1 && ListSelection(list_) == 0; }));
+  EXPECT_TRUE(ProgressShown()) << "the download ended too soon for this test";
+  box = Answer();  // the download's own end
+  EXPECT_EQ(box.text, kSucceeded);
+  ExpectIdle();
+  ExpectInstalled(plugins, files);
+  ASSERT_EQ(Requests(), 1u);
+
+  // 2. An empty list, with SketchUp running and the plug-in installed.
+  Click(switch_);
+  ASSERT_TRUE(WaitUntil([&] { return ListCount(list_) == 0; }));
+  box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.text, kNoVersions);
+  EXPECT_EQ(box.caption, kTitle);
+  ExpectIdle();
+
+  // 3. Nothing selected, with SketchUp running and the plug-in installed. The program offers a
+  // person no way to clear the selection of a filled list (every listing selects its first item,
+  // and a single-selection list box keeps one), so the driver clears it.
+  Click(switch_);
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
+  Send(list_, LB_SETCURSEL, static_cast<WPARAM>(-1));
+  ASSERT_EQ(ListSelection(list_), -1);
+  box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.text, kNoSelection);
+  EXPECT_EQ(box.caption, kTitle);
+  ExpectIdle();
+
+  // 4. SketchUp running, with the plug-in installed: no overwrite question.
+  ASSERT_TRUE(ClickListItem(list_, 0));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
+  box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.text, kSketchUpRunning);
+  EXPECT_EQ(box.caption, kTitle);
+  ExpectIdle();
+  WaitUntil([] { return false; }, 300);
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty()) << "a second message followed";
+
+  EXPECT_EQ(Requests(), 1u);
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+  ExpectInstalled(plugins, files);
+}
+
+}  // namespace
+}  // namespace driver
