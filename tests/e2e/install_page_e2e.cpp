@@ -389,7 +389,7 @@ TEST_F(InstallPageE2eTest, ReinstallAsksFirstAndCancelDownloadsNothing) {
   server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("3.0"))));
   EXPECT_EQ(ClickInstallAndAnswer(IDCANCEL).text, kOverwrite);
   ExpectIdle();
-  // A later click shows whether the cancelled one started anything: its request would come first.
+  // Time for a request that the cancelled click might have sent.
   WaitUntil([] { return false; }, 500);
   EXPECT_EQ(Requests(), 1u) << "the cancelled install asked the server";
   EXPECT_FALSE(PathExists(TempPackageFile()));
@@ -466,6 +466,134 @@ TEST_F(InstallPageE2eTest, RefusalsComeInTheirOrder) {
   EXPECT_EQ(Requests(), 1u);
   EXPECT_FALSE(PathExists(TempPackageFile()));
   ExpectInstalled(plugins, files);
+}
+
+TEST_F(InstallPageE2eTest, NotFoundShowsTheStatusLineAndTheNextDownloadReplacesTheFile) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::string notFoundPage = "<html><body>no such package</body></html>";
+  server_->Route(kPackagePath, vqtest::Response::Status(404, "Not Found", notFoundPage));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(L"HTTP/1.1 404 Not Found\r\n", 0), 0u) << Text(box.text);
+  ASSERT_EQ(box.buttons.size(), 1u);
+  EXPECT_EQ(box.buttons[0].id, IDOK);
+  ExpectOwnedByTheProgram();
+  ExpectIdle();
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.rb"));
+  // The error page stays in the temporary package file, as received.
+  EXPECT_EQ(ReadFileBytes(TempPackageFile()), std::optional<std::string>(notFoundPage));
+
+  const std::vector<PackageFile> files = PluginFiles("1.0");
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
+  EXPECT_EQ(ClickInstallAndAnswer().text, kSucceeded);
+  ExpectIdle();
+  ExpectInstalled(plugins, files);
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+}
+
+TEST_F(InstallPageE2eTest, LaunchStartsTheSelectedVersionAlsoDuringADownload) {
+  const std::wstring withProgram = L"SketchUp 2021", withoutProgram = L"SketchUp 2020";
+  const std::wstring folder = InstallDemoVersion(withProgram, standIn_);
+  ASSERT_FALSE(folder.empty());
+  // Its program folder is there, its SketchUp.exe is not.
+  ASSERT_FALSE(InstallDemoVersion(withoutProgram).empty());
+  // About 5 s of download.
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 45 * 1024)), 1024, 100));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  ASSERT_THAT(ListItems(list_), ElementsAre(withoutProgram, withProgram));
+
+  ASSERT_TRUE(ClickListItem(list_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
+  Click(install_);
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
+  {
+    SketchUpStarts starts;
+    Click(launch_);
+    ASSERT_TRUE(WaitUntil([&] { return !starts.Seen().empty(); })) << "no SketchUp.exe started";
+    std::vector<SketchUpStarts::Start> seen = starts.Seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].parent, program_.Id()) << "started by another process";
+    EXPECT_EQ(_wcsicmp(seen[0].image.c_str(), (folder + L"SketchUp.exe").c_str()), 0) << Text(seen[0].image);
+  }
+  EXPECT_TRUE(ProgressShown()) << "the download ended too soon for this test";
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty()) << "the launch said something";
+  EXPECT_EQ(Answer().text, kSucceeded);
+  ExpectIdle();
+
+  ASSERT_TRUE(ClickListItem(list_, 0));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
+  SketchUpStarts starts;
+  Click(launch_);
+  MessageBoxContent box = Answer();
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, kNoProgram);
+  ExpectOwnedByTheProgram();
+  WaitUntil([] { return false; }, 300);
+  EXPECT_THAT(starts.Seen(), IsEmpty());
+  ExpectIdle();
+}
+
+TEST_F(InstallPageE2eTest, SwitchListsPerUserThenAllUsersThenPerUserAgain) {
+  for (const wchar_t* entry : {L"SketchUp 2022", L"SketchUp 2023"}) ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  // Data folders without registry entries, found only by the folder listing.
+  ASSERT_TRUE(AddDataVersion(DataRoot::User, L"SketchUp 2019", false));
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, L"SketchUp 2017", false));
+  ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, L"SketchUp 2018", false));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  HWND maintenanceList = ChildById(ChildrenByClass(tabs_, L"VorlinQuillo安装器_Form3").at(0), kMaintenanceListId);
+  const std::vector<std::wstring> registry = {L"SketchUp 2022", L"SketchUp 2023"};
+  ASSERT_EQ(ListItems(list_), registry);
+  ASSERT_TRUE(ClickListItem(list_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
+
+  const std::vector<std::wstring> perUser = {L"SketchUp 2019", L"SketchUp 2022", L"SketchUp 2023"};
+  const std::vector<std::wstring> allUsers = {L"SketchUp 2017", L"SketchUp 2018"};
+  int step = 0;
+  for (const auto* expected : {&perUser, &allUsers, &perUser}) {
+    SCOPED_TRACE("click " + std::to_string(++step));
+    Click(switch_);
+    EXPECT_TRUE(WaitUntil([&] { return ListItems(list_) == *expected; })) << "listed " << ListItems(list_).size();
+    EXPECT_EQ(ListSelection(list_), 0);
+    EXPECT_EQ(ListItems(maintenanceList), registry) << "the maintenance page's list was refilled";
+    EXPECT_EQ(DrawnCaption(page_, kFrameId), std::optional<std::wstring>(L"选择草图版本"));
+    EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
+    ExpectIdle();
+  }
+}
+
+// The pictures in docs/ (install-page.png, install-page-downloading.png) are copies of the two
+// taken here.
+TEST_F(InstallPageE2eTest, PicturesOfThePageIdleAndDownloading) {
+  for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
+    ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  // 64 KB at 2 KB per 100 ms: the bar crosses the middle about 1.6 s in.
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 60 * 1024)), 2048, 100));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  const std::wstring folder = ScreenshotFolder();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_TRUE(ClickListItem(list_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
+  // No tooltip in the pictures, and the frame drawn active, as a person sees the window they use:
+  // under Xvfb, Wine draws it inactive after clicks posted from another process.
+  SetCursorPos(0, 0);
+  WaitUntil([] { return false; }, 300);
+  SetForegroundWindow(main_);
+  Send(main_, WM_NCACTIVATE, TRUE);
+  EXPECT_TRUE(SaveScreenshot(main_, folder + L"install-page.png"));
+
+  Click(install_);
+  SetCursorPos(0, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
+  ASSERT_TRUE(WaitUntil([&] { return Send(progress_, PBM_GETPOS) >= 45; }, 10000));
+  Send(main_, WM_NCACTIVATE, TRUE);
+  EXPECT_TRUE(SaveScreenshot(main_, folder + L"install-page-downloading.png"));
+  EXPECT_LT(Send(progress_, PBM_GETPOS), 100) << "the picture came too late to show the bar mid-way";
+  EXPECT_EQ(Answer().text, kSucceeded);
+  ExpectIdle();
 }
 
 }  // namespace
