@@ -36,8 +36,8 @@ bool RunWhileTargetAnswers(HWND target, std::function<void()> call) {
       // them), as a synchronous send would; posted messages and input wait.
       MSG msg;
       PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-      continue;
     }
+    // Looked at after every wake: a steady stream of sent messages must not put it off.
     if (!IsWindow(target) || IsHungAppWindow(target)) return CallFinished(event);
   }
 }
