@@ -28,7 +28,15 @@ LRESULT CALLBACK KitSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR
     case WM_NCDESTROY: {
       RemoveWindowSubclass(hwnd, KitSubclass, kSubclassId);
       RemovePropW(hwnd, kRecordProperty);
-      if (record->tooltip) DestroyWindow(record->tooltip);
+      if (record->tooltip) {
+        DestroyWindow(record->tooltip);
+      } else if (record->form && record->form->tooltip) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = GetParent(hwnd);
+        tool.uId = reinterpret_cast<UINT_PTR>(hwnd);
+        SendMessageW(record->form->tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+      }
       std::unique_ptr<ControlRecord> owned(record);
       return DefSubclassProc(hwnd, msg, wp, lp);
     }

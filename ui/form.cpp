@@ -98,6 +98,7 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     LRESULT result = 0;
     if (form->handler) form->handler(*form, msg, wp, lp, result);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    if (form->tooltip) DestroyWindow(form->tooltip);
     if (form == creating) creating = nullptr;
     delete form;
     return DefWindowProcW(hwnd, msg, wp, lp);

@@ -41,6 +41,7 @@ struct Form {
   std::vector<std::unique_ptr<Drawn>> drawn;
   HWND lastFocus = nullptr;
   HWND disabledOwner = nullptr;
+  HWND tooltip = nullptr;  // shared by the form's controls; each top-level window costs at start-up
   void* page = nullptr;  // the page record that owns this form, for its handler
 };
 

@@ -5,6 +5,8 @@
 #include "ui/app_data.h"
 #include "ui/control_record.h"
 #include "ui/dpi.h"
+#include "ui/form.h"
+#include "ui/tooltip.h"
 
 namespace ui {
 
@@ -119,12 +121,8 @@ void AddIconGroupItem(HWND group, const std::wstring& title, const std::wstring&
   record->iconItems.push_back(std::move(item));
   size_t index = record->iconItems.size() - 1;
 
-  if (!record->tooltip) {
-    record->tooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX,
-                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, group, nullptr,
-                                      App().instance, nullptr);
-  }
-  if (record->tooltip && !tooltip.empty()) {
+  HWND tip = record->form ? FormTooltip(*record->form) : nullptr;
+  if (tip && !tooltip.empty()) {
     TTTOOLINFOW info{};
     info.cbSize = sizeof(info);
     info.uFlags = TTF_SUBCLASS;
@@ -132,7 +130,7 @@ void AddIconGroupItem(HWND group, const std::wstring& title, const std::wstring&
     info.uId = index;
     info.rect = ItemRect(group, index);
     info.lpszText = const_cast<wchar_t*>(record->iconItems.back().tooltip.c_str());
-    SendMessageW(record->tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
+    SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&info));
     if (index == 0) record->tooltipText = tooltip;
   }
   InvalidateRect(group, nullptr, TRUE);
