@@ -18,12 +18,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Wine uses code page 936 only when the zh_CN.UTF-8 locale exists.
-if ! locale -a 2>/dev/null | grep -qi '^zh_CN\.utf8$'; then
-  sed -i 's/^# *\(zh_CN.UTF-8 UTF-8\)/\1/' /etc/locale.gen
-  grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen || echo 'zh_CN.UTF-8 UTF-8' >> /etc/locale.gen
-  locale-gen >/dev/null
-fi
+# Wine uses code page 936 only when the zh_CN.UTF-8 locale exists; en_US.UTF-8 gives the
+# tests that need code page 1252 a real locale of their own.
+missing_locale=""
+for loc in zh_CN en_US; do
+  if ! locale -a 2>/dev/null | grep -qi "^$loc\.utf8$"; then
+    sed -i "s/^# *\($loc.UTF-8 UTF-8\)/\1/" /etc/locale.gen
+    grep -q "^$loc.UTF-8 UTF-8" /etc/locale.gen || echo "$loc.UTF-8 UTF-8" >> /etc/locale.gen
+    missing_locale=1
+  fi
+done
+[ -z "$missing_locale" ] || locale-gen >/dev/null
 
 # minizip is not packaged for mingw: take its sources from Debian's zlib source package,
 # through a private sources list so that the machine's apt configuration stays as it is.
