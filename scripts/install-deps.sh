@@ -6,7 +6,7 @@ cache="${VQ_CACHE:-$here/.cache}"
 mkdir -p "$cache"
 
 pkgs=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
-      wine wine64 xvfb xauth cmake ninja-build googletest fonts-wqy-microhei
+      wine wine64 xvfb xauth cmake ninja-build googletest fonts-wqy-microhei fonts-wine
       locales imagemagick python3 curl unzip dpkg-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -10,6 +10,8 @@ export WINEPREFIX="$template"
 vq_ensure_display
 trap '[ -n "${VQ_XVFB_PID:-}" ] && kill "$VQ_XVFB_PID" 2>/dev/null; true' EXIT
 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed" >&2; exit 1; }
+# Marlett draws the caption buttons of the title bars Wine paints itself.
+cp /usr/share/wine/fonts/marlett.ttf "$template/drive_c/windows/Fonts/" 2>/dev/null || true
 mkdir -p "$template/drive_c/vq-tools"
 cp "$recorder" "$template/drive_c/vq-tools/url-recorder.exe"
 reg() { wine reg add "$@" /f >/dev/null 2>&1; }
