@@ -1,23 +1,20 @@
 #include "maintenance/delete_tree.h"
 
+#include <windows.h>
 #include <shellapi.h>
 
 #include <cstring>
 
-int DeleteFolderTree(const std::string& path, unsigned short flags) {
-  static_assert(MAX_PATH + 2 <= kDeleteTreeListSize, "the longest accepted path fits the list");
-  if (path.size() >= MAX_PATH) return ERROR_FILENAME_EXCED_RANGE;
-  // A zero byte would split the list into two paths, a wildcard would widen it to many.
-  if (path.empty() || path.find_first_of(std::string("\0*?", 3)) != std::string::npos) return ERROR_INVALID_NAME;
+#include "install/shell_move.h"
 
-  char list[kDeleteTreeListSize] = {};  // zero-filled: the path's two terminating zeros are there
+int DeleteFolderTree(const std::string& path, unsigned short flags) {
+  if (int refusal = ShellPathRefusal(path)) return refusal;
+  char list[kShellPathListSize] = {};  // zero-filled: the path's two terminating zeros are there
   std::memcpy(list, path.data(), path.size());
 
   SHFILEOPSTRUCTA op{};
-  op.hwnd = nullptr;
   op.wFunc = FO_DELETE;
   op.pFrom = list;
-  op.pTo = nullptr;
   op.fFlags = flags;
   return SHFileOperationA(&op);
 }

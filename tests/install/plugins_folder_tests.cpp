@@ -118,6 +118,8 @@ TEST_F(PluginsFolderTest, ShellMoveRefusesPathsThatDoNotFitOrWiden) {
   std::string tooLong = to + "\\" + std::string(kShellMoveMaxPath, 'a');
   EXPECT_NE(MoveShellItem(from, tooLong), 0);
   EXPECT_NE(MoveShellItem(tooLong, to), 0);
+  // Far below the list's size, yet past what the shell's operation can take without overrunning.
+  EXPECT_EQ(MoveShellItem(from, to + "\\" + std::string(600, 'b')), ERROR_FILENAME_EXCED_RANGE);
   EXPECT_NE(MoveShellItem(Narrow(root_ + L"\\fr*"), to), 0);
   EXPECT_NE(MoveShellItem(from + std::string(1, '\0') + "x", to), 0);
   EXPECT_NE(MoveShellItem("", to), 0);

@@ -404,6 +404,8 @@ TEST_F(MaintenancePage, EnvironmentCheckReportsWhatItFinds) {
                               L"5、当前草图版本过低，可能不兼容，建议草图大师2017以上版本" + end);
   ASSERT_EQ(content.buttons.size(), 1u);
   EXPECT_EQ(content.buttons[0].id, IDOK);
+  const std::wstring folder = ScreenshotFolder();
+  if (!folder.empty()) SaveScreenshot(box, folder + L"environment-check.png");
   AnswerMessageBox(box, IDOK);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
 
