@@ -9,6 +9,7 @@ bool ExploreFolder(const std::wstring& folder) {
 }
 
 void ShowFileInFolder(const std::wstring& file) {
-  const std::wstring parameters = L"/select," + file;
+  // Quoted: the path comes from the registry, and a comma in it would otherwise end the argument.
+  const std::wstring parameters = L"/select,\"" + file + L"\"";
   ShellExecuteW(nullptr, L"open", L"explorer.exe", parameters.c_str(), nullptr, SW_SHOW);
 }
