@@ -106,8 +106,9 @@ std::vector<PackageFile> PluginFiles(const std::string& version, size_t padding 
       {"vorlin_yun_quillo_toolbar/images/icon.png", L"vorlin_yun_quillo_toolbar\\images\\icon.png",
        Bytes(3000, 7), {2019, 7, 15, 13, 45, 30}},
   };
-  if (padding) files.push_back({"vorlin_yun_quillo_toolbar/images/large.png",
-                                L"vorlin_yun_quillo_toolbar\\images\\large.png", Bytes(padding, 11), {2020, 1, 1, 0, 0, 0}});
+  if (padding)
+    files.push_back({"vorlin_yun_quillo_toolbar/images/large.png", L"vorlin_yun_quillo_toolbar\\images\\large.png",
+                     Bytes(padding, 11), {2020, 1, 1, 0, 0, 0}});
   return files;
 }
 
@@ -132,6 +133,8 @@ FILETIME ExpectedWriteTime(const ziptest::DosTime& t) {
   LocalFileTimeToFileTime(&localTime, &utc);
   return utc;
 }
+
+uint64_t Seconds(const FILETIME& t) { return ((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime) / 10000000; }
 
 std::optional<FILETIME> WriteTimeOf(const std::wstring& path) {
   WIN32_FILE_ATTRIBUTE_DATA data{};
@@ -189,7 +192,8 @@ class SketchUpStarts {
         for (const Start& s : seen_) known = known || s.id == entry.th32ProcessID;
         if (known) continue;
         Start start{entry.th32ProcessID, entry.th32ParentProcessID, {}};
-        ui::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
+        ui::UniqueHandle process(
+            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         wchar_t image[MAX_PATH * 2] = {};
         DWORD size = MAX_PATH * 2;
         if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)) start.image = image;
@@ -317,9 +321,7 @@ class InstallPageE2eTest : public ::testing::Test {
       ASSERT_TRUE(written.has_value());
       FILETIME expected = ExpectedWriteTime(f.time);
       EXPECT_EQ(CompareFileTime(&*written, &expected), 0)
-          << "last write " << (ULARGE_INTEGER{{written->dwLowDateTime, written->dwHighDateTime}}.QuadPart / 10000000)
-          << " s, entry time " << (ULARGE_INTEGER{{expected.dwLowDateTime, expected.dwHighDateTime}}.QuadPart / 10000000)
-          << " s";
+          << "last write " << Seconds(*written) << " s, entry time " << Seconds(expected) << " s";
     }
   }
 

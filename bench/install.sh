@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# Install benchmark: a 20 MB plug-in package of 2,000 entries served from a loopback server,
+# installed end to end through the real program under Wine (click on the install button until
+# "安装成功！" shows), against curl -o followed by unzip -o of the same file from the same server
+# with the native Linux tools, in the same run. Prints the ratio of the medians (target 2.0 or
+# less), the program's peak working set during the install against its idle working set (target
+# less than 8 MB more), and the slowest answer of the main window to a message while a slow
+# server drips the package (target under 100 ms).
+#
+#   bench/install.sh [BUILD_DIR] [RUNS]      (defaults: build, 5 runs)
+#
+# BUILD_DIR is a configured build whose download host is this machine (the default
+# 127.0.0.1:18080). The benchmark serves on that port: no end-to-end test may run meanwhile.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$here/build}" && pwd)
+runs=${2:-5}
+entries=2000
+cmake --build "$build" --target VorlinQuilloInstaller install-probe url-recorder >/dev/null
+template="$build/wine/template"
+if [ ! -f "$template/.vq-ready" ]; then
+  "$here/tests/wine/prepare-prefix.sh" "$template" "$build/tests/url-recorder.exe"
+fi
+
+host=$(sed -n 's/.*kDownloadHost\[\] = L"\([^"]*\)".*/\1/p' "$build/generated/settings.h")
+case "$host" in
+  127.0.0.1:*) port=${host#*:} ;;
+  127.0.0.1) port=80 ;;
+  *) echo "the build's download host $host is not this machine" >&2; exit 2 ;;
+esac
+url="http://127.0.0.1:$port/khd/vorlin_yun_quillo_toolbar.rbz"
+
+work="$build/bench-install"
+rm -rf "$work" && mkdir -p "$work"
+python3 "$here/bench/install_package.py" "$work/package.rbz" --entries "$entries" --megabytes 20
+
+# The port may be held for a while by an end-to-end test of another build: wait for it.
+server=
+trap '[ -n "$server" ] && kill $server 2>/dev/null; true' EXIT
+for attempt in $(seq 60); do
+  python3 "$here/tools/demo_server.py" "$work/package.rbz" --port "$port" 2>"$work/server.log" &
+  server=$!
+  for _ in $(seq 50); do
+    grep -q '^serving' "$work/server.log" && break
+    kill -0 $server 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 $server 2>/dev/null && break
+  server=
+  [ "$attempt" -eq 1 ] && echo "port $port is in use; waiting for it" >&2
+  sleep 2
+done
+[ -n "$server" ] || { echo "port $port stayed in use" >&2; exit 1; }
+size=$(stat -c %s "$work/package.rbz")
+[ "$(curl -sf "$url" | wc -c)" -eq "$size" ] || { echo "something else answers on port $port" >&2; exit 1; }
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# One reference install into a fresh folder; prints its milliseconds.
+reference() {
+  rm -rf "$work/ref" && mkdir -p "$work/ref/Plugins"
+  local t0 t1
+  t0=$(date +%s%N)
+  curl -sf -o "$work/ref/package.rbz" "$url"
+  unzip -o -q "$work/ref/package.rbz" -d "$work/ref/Plugins"
+  t1=$(date +%s%N)
+  local files; files=$(find "$work/ref/Plugins" -type f | wc -l)
+  [ "$files" -eq "$entries" ] || { echo "the reference unpacked $files files" >&2; exit 1; }
+  echo $(((t1 - t0) / 100000)) | awk '{ printf "%.1f\n", $1 / 10 }'
+}
+
+probe() { DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-probe.exe" "$@"; }
+
+reference >/dev/null  # warm-up, not counted
+: >"$work/reference.txt"
+for i in $(seq "$runs"); do
+  ms=$(reference)
+  echo "$ms" >>"$work/reference.txt"
+  echo "reference run $i: $ms ms"
+done
+probe install "$runs" "$build/VorlinQuilloInstaller.exe" "$work/package.rbz" "$entries" | tee "$work/program.txt"
+kill $server && wait $server 2>/dev/null || true
+trap - EXIT
+
+probe drip "$build/VorlinQuilloInstaller.exe" "$work/package.rbz" | tee "$work/drip.txt"
+
+value() { sed -n "s/^$1: //p" "$2"; }
+program_ms=$(value "program median ms" "$work/program.txt")
+reference_ms=$(median <"$work/reference.txt")
+idle=$(value "program idle working set MB" "$work/program.txt")
+peak=$(value "program peak working set MB" "$work/program.txt")
+worst=$(value "drip worst ms" "$work/drip.txt")
+echo
+awk -v p="$program_ms" -v r="$reference_ms" 'BEGIN {
+  printf "install ratio: %.2f (target <= 2.0; program %.1f ms, curl + unzip %.1f ms, medians)\n", p / r, p, r }'
+awk -v i="$idle" -v k="$peak" 'BEGIN {
+  printf "install memory: +%.1f MB (target < 8 MB; peak %.1f MB during the install, idle %.1f MB)\n", k - i, k, i }'
+echo "main window during a slow download: worst answer $worst ms (target < 100 ms)"
