@@ -74,7 +74,7 @@ DataRoot AutomaticRoot() {
 }
 
 std::wstring StandInSketchUp() {
-  std::wstring dir = PathFromEnvironment("VQ_STANDIN_DIR", "VQ_STANDIN_DIR");
+  std::wstring dir = PathFromEnvironment("VQ_STANDIN_DIR", "VQ_STANDIN_DIR_DEFAULT");
   return dir.empty() ? dir : dir + L"\\SketchUp.exe";
 }
 
