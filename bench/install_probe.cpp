@@ -209,10 +209,12 @@ size_t PeakOf(const InstallRun& run) {
 }
 
 void PrintRun(const char* name, const InstallRun& run) {
+  char sampled[32] = "not sampled";
+  if (run.sampledPeak) std::snprintf(sampled, sizeof sampled, "sampled %.1f MB", Megabytes(run.sampledPeak));
   std::printf("%s: %.1f ms (download %.1f ms, then extraction %.1f ms); working set idle %.1f MB, peak during the "
-              "install %.1f MB (peak counter %.1f MB before, %.1f MB after; sampled %.1f MB)\n",
+              "install %.1f MB (peak counter %.1f MB before, %.1f MB after; %s)\n",
               name, run.ms, run.downloadMs, run.ms - run.downloadMs, Megabytes(run.idle), Megabytes(PeakOf(run)),
-              Megabytes(run.peakBefore), Megabytes(run.peakAfter), Megabytes(run.sampledPeak));
+              Megabytes(run.peakBefore), Megabytes(run.peakAfter), sampled);
 }
 
 int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, long long packageSize) {
