@@ -294,6 +294,8 @@ class InstallPageE2eTest : public ::testing::Test {
         << Text(StatusLabel().value_or(L"<no answer>")) << "\"";
   }
 
+  // A box owned by the page belongs to the page's top-level window, the main window, which it
+  // keeps disabled while it shows.
   void ExpectOwnedByTheProgram() {
     EXPECT_EQ(lastBoxOwner_, main_) << "the message is not owned by the page's window";
   }
