@@ -7,6 +7,8 @@
 #include "ui/kit.h"
 
 namespace {
+constexpr int kProgressMinimum = 1;  // the bar's range is 1 to 100
+
 void OnPageThread(const std::function<void()>& fn) {
   if (HWND hwnd = TheInstallPage().hwnd) ui::RunOnUiThread(hwnd, fn);
 }
@@ -31,6 +33,7 @@ void StartPackageDownload() {
 void OnDownloadHeaders(void*, const char* text, int length) { TheInstallPage().lastHeaders.assign(text, length); }
 
 void OnDownloadBegin(void*, uint32_t) {
+  TheInstallPage().shownProgress = 0;
   OnPageThread([] {
     InstallPage& page = TheInstallPage();
     ShowWindow(page.progress, SW_SHOW);
@@ -41,11 +44,12 @@ void OnDownloadBegin(void*, uint32_t) {
 int OnFileDownload(void* file, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
   DWORD written = 0;
   WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
-  OnPageThread([&] {
-    HWND bar = TheInstallPage().progress;
-    int position = contentLength != 0 ? ProgressPercent(received, contentLength)
-                                      : static_cast<int>(SendMessageW(bar, PBM_GETRANGE, TRUE, 0));
-    SendMessageW(bar, PBM_SETPOS, position, 0);
-  });
+  // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
+  // position changes (about a hundred per download instead of one per 4 KB chunk).
+  InstallPage& page = TheInstallPage();
+  int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
+  if (position == page.shownProgress) return 0;
+  page.shownProgress = position;
+  OnPageThread([&] { SendMessageW(page.progress, PBM_SETPOS, position, 0); });
   return 0;
 }

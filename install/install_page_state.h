@@ -24,6 +24,7 @@ struct InstallPage {
   std::atomic<bool> downloading{false};
   int folderToggle = 0;
   std::string lastHeaders;  // written and read on the download worker only
+  int shownProgress = -1;   // the bar's position as the worker last set it (worker only)
   InstallSelectionListener selectionListener = nullptr;
 };
 
