@@ -367,6 +367,22 @@ TEST_F(InstallPageE2eTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
   EXPECT_EQ(server_->Requests()[0].requestLine, std::string("GET ") + kPackagePath + " HTTP/1.1");
 }
 
+// Closing asks nothing, also during a download: the program ends at once with exit code 0, nothing
+// is written to the Plugins folder, and the next start is a normal first start.
+TEST_F(InstallPageE2eTest, ClosingDuringADownloadEndsTheProgramAtOnce) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 60 * 1024)), 1024, 100));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  Click(install_);
+  ExpectDownloading();
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  EXPECT_EQ(program_.WaitForExit(5000), std::optional<DWORD>(0));
+  EXPECT_FALSE(PathExists(PluginsFolder(AutomaticRoot(), entry) + L"\\vorlin_yun_quillo_toolbar.rb"));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
+}
+
 TEST_F(InstallPageE2eTest, ReinstallAsksFirstAndCancelDownloadsNothing) {
   const std::wstring entry = L"SketchUp 2022";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
