@@ -144,16 +144,16 @@ void FillStatusPanels() {
 }
 
 void ShowMainWindow() {
-  ui::FormSpec spec;
-  spec.name = L"Form1";
-  spec.caption = kApplicationTitle;
-  spec.width = 430;
-  spec.height = 320;
-  spec.style = 0x86CA0000;
-  spec.exStyle = 0x00010100;
-  spec.handler = MainHandler;
-  spec.onLoad = OnMainLoad;
-  ui::Form* form = ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = L"Form1";
+  design.caption = kApplicationTitle;
+  design.width = 430;
+  design.height = 320;
+  design.style = 0x86CA0000;
+  design.exStyle = 0x00010100;
+  design.handler = MainHandler;
+  design.onLoad = OnMainLoad;
+  ui::Form* form = ui::CreateForm(design);
   if (!form) return;
   mainWindow.hwnd = form->hwnd;
 

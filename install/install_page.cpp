@@ -121,17 +121,17 @@ HWND InstallPageList() { return page.list; }
 void SetInstallSelectionListener(InstallSelectionListener listener) { page.selectionListener = listener; }
 
 HWND CreateInstallPage(HWND parent) {
-  ui::FormSpec spec;
-  spec.name = L"Form2";
-  spec.caption = L"插件管理";
-  spec.width = 416;
-  spec.height = 239;
-  spec.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  spec.exStyle = WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW;
-  spec.parent = parent;
-  spec.handler = PageHandler;
-  spec.onLoad = OnPageLoad;
-  ui::Form* form = ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = L"Form2";
+  design.caption = L"插件管理";
+  design.width = 416;
+  design.height = 239;
+  design.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  design.exStyle = WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW;
+  design.parent = parent;
+  design.handler = PageHandler;
+  design.onLoad = OnPageLoad;
+  ui::Form* form = ui::CreateForm(design);
   if (!form) return nullptr;
   page.hwnd = form->hwnd;
   SetPageIcons(form->hwnd);

@@ -215,16 +215,16 @@ void SetPageIcons(MaintenancePage& page) {
 
 HWND CreateMaintenancePage(HWND parent) {
   if (g_page) return nullptr;  // one page at a time: its record is the global one
-  ui::FormSpec spec;
-  spec.name = L"Form3";
-  spec.caption = L"插件管理";
-  spec.width = 416, spec.height = 239;
-  spec.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
-  spec.exStyle = WS_EX_CONTROLPARENT;
-  spec.parent = parent;
-  spec.handler = HandleMessage;
-  spec.onLoad = OnLoad;
-  ui::Form* form = ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = L"Form3";
+  design.caption = L"插件管理";
+  design.width = 416, design.height = 239;
+  design.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+  design.exStyle = WS_EX_CONTROLPARENT;
+  design.parent = parent;
+  design.handler = HandleMessage;
+  design.onLoad = OnLoad;
+  ui::Form* form = ui::CreateForm(design);
   if (!form) return nullptr;
 
   g_page = new MaintenancePage;

@@ -58,17 +58,17 @@ ControlRecord* RecordOf(HWND control) {
   return control ? static_cast<ControlRecord*>(GetPropW(control, kRecordProperty)) : nullptr;
 }
 
-HWND AddControl(Form& form, const ControlSpec& spec, HWND parent) {
-  std::wstring cls = ClassForKeyword(spec.keyword);
-  HWND hwnd = CreateWindowExW(spec.exStyle, cls.c_str(), spec.caption.c_str(), spec.style, ScaleX(spec.x),
-                              ScaleY(spec.y), ScaleX(spec.width), ScaleY(spec.height), parent ? parent : form.hwnd,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), App().instance, nullptr);
+HWND AddControl(Form& form, const ControlSpec& design, HWND parent) {
+  std::wstring cls = ClassForKeyword(design.keyword);
+  HWND hwnd = CreateWindowExW(design.exStyle, cls.c_str(), design.caption.c_str(), design.style, ScaleX(design.x),
+                              ScaleY(design.y), ScaleX(design.width), ScaleY(design.height), parent ? parent : form.hwnd,
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(design.id)), App().instance, nullptr);
   if (!hwnd) return nullptr;
   auto record = std::make_unique<ControlRecord>();
   record->hwnd = hwnd;
   record->form = &form;
-  record->id = spec.id;
-  record->proc = spec.proc;
+  record->id = design.id;
+  record->proc = design.proc;
   SetPropW(hwnd, kRecordProperty, record.get());
   if (!SetWindowSubclass(hwnd, KitSubclass, kSubclassId, reinterpret_cast<DWORD_PTR>(record.get()))) {
     RemovePropW(hwnd, kRecordProperty);
@@ -76,7 +76,7 @@ HWND AddControl(Form& form, const ControlSpec& spec, HWND parent) {
     return nullptr;
   }
   record.release();  // freed on WM_NCDESTROY
-  if (spec.keyword == L"PROGRESSBAR") {
+  if (design.keyword == L"PROGRESSBAR") {
     SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
     SendMessageW(hwnd, PBM_SETPOS, 0, 0);
   } else {

@@ -23,7 +23,7 @@ struct ControlSpec {
 
 // Creates the control as a child of the form (or of another window given as parent) with the
 // form's font (a progress bar gets none and starts at 0 of 0..100). nullptr on failure.
-HWND AddControl(Form& form, const ControlSpec& spec, HWND parent = nullptr);
+HWND AddControl(Form& form, const ControlSpec& design, HWND parent = nullptr);
 
 void EnableControl(HWND control, bool enabled);  // repaints at once
 void SetControlFont(HWND control, const std::wstring& description);

@@ -123,20 +123,20 @@ bool RegisterFormClass(const std::wstring& cls) {
 
 Form* FormFromWindow(HWND hwnd) { return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
 
-Form* CreateForm(const FormSpec& spec) {
+Form* CreateForm(const FormSpec& design) {
   INITCOMMONCONTROLSEX icc{sizeof(icc), 0x7FFF};
   InitCommonControlsEx(&icc);
-  std::wstring cls = App().title + L"_" + spec.name;
+  std::wstring cls = App().title + L"_" + design.name;
   if (!RegisterFormClass(cls)) return nullptr;
   auto* form = new Form;
-  form->name = spec.name;
-  form->handler = spec.handler;
-  form->onLoad = spec.onLoad;
+  form->name = design.name;
+  form->handler = design.handler;
+  form->onLoad = design.onLoad;
   form->font = DefaultFormFont();
   form->background = GetSysColor(COLOR_BTNFACE);
   creating = form;
-  HWND hwnd = CreateWindowExW(spec.exStyle, cls.c_str(), spec.caption.c_str(), spec.style, ScaleX(spec.x),
-                              ScaleY(spec.y), ScaleX(spec.width), ScaleY(spec.height), spec.parent, nullptr,
+  HWND hwnd = CreateWindowExW(design.exStyle, cls.c_str(), design.caption.c_str(), design.style, ScaleX(design.x),
+                              ScaleY(design.y), ScaleX(design.width), ScaleY(design.height), design.parent, nullptr,
                               App().instance, form);
   bool freedByDestroy = creating == nullptr;
   creating = nullptr;

@@ -47,7 +47,7 @@ struct Form {
 
 // Creates the form's window (registering its class once); nullptr when the window cannot be made,
 // in which case nothing is left behind. The record is freed when the window is destroyed.
-Form* CreateForm(const FormSpec& spec);
+Form* CreateForm(const FormSpec& design);
 Form* FormFromWindow(HWND hwnd);
 void PostDeferredLoad(Form& form);
 // Disables any owner, shows the form and runs the message loop with dialog keyboard navigation

@@ -99,17 +99,17 @@ bool AddControls(ui::Form& form) {
 WindowPage& TheWindowPage() { return thePage; }
 
 HWND CreateWindowPage(HWND parent) {
-  ui::FormSpec spec;
-  spec.name = L"Form4";
-  spec.caption = L"窗口管理";
-  spec.width = 416;
-  spec.height = 239;
-  spec.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
-  spec.exStyle = WS_EX_CONTROLPARENT;
-  spec.parent = parent;
-  spec.handler = OnPageMessage;
-  spec.onLoad = OnPageLoad;
-  ui::Form* form = ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = L"Form4";
+  design.caption = L"窗口管理";
+  design.width = 416;
+  design.height = 239;
+  design.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+  design.exStyle = WS_EX_CONTROLPARENT;
+  design.parent = parent;
+  design.handler = OnPageMessage;
+  design.onLoad = OnPageLoad;
+  ui::Form* form = ui::CreateForm(design);
   if (!form) return nullptr;
   thePage = WindowPage{form, nullptr, nullptr};
   form->page = &thePage;

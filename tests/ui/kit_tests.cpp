@@ -96,16 +96,16 @@ bool RecordSize(ui::Form& form, UINT msg, WPARAM, LPARAM, LRESULT&) {
 void RecordLoad(ui::Form& form) { loadOrder.push_back(form.name + L":load"); }
 
 ui::Form* MakeForm(const wchar_t* name, HWND parent = nullptr) {
-  ui::FormSpec spec;
-  spec.name = name;
-  spec.caption = name;
-  spec.width = 200;
-  spec.height = 100;
-  spec.style = parent ? WS_CHILD : WS_POPUP | WS_CAPTION;
-  spec.parent = parent;
-  spec.handler = RecordSize;
-  spec.onLoad = RecordLoad;
-  return ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = name;
+  design.caption = name;
+  design.width = 200;
+  design.height = 100;
+  design.style = parent ? WS_CHILD : WS_POPUP | WS_CAPTION;
+  design.parent = parent;
+  design.handler = RecordSize;
+  design.onLoad = RecordLoad;
+  return ui::CreateForm(design);
 }
 
 TEST(Forms, ClassNameSizeAndDeferredLoadInPostingOrder) {
@@ -139,11 +139,11 @@ TEST(Forms, ClassNameSizeAndDeferredLoadInPostingOrder) {
 
 TEST(Forms, ModalShowReturnsWhenTheWindowIsGoneAndReenablesTheOwner) {
   ui::Form* owner = MakeForm(L"Owner");
-  ui::FormSpec spec;
-  spec.name = L"Modal";
-  spec.width = spec.height = 100;
-  spec.style = WS_POPUP | WS_CAPTION;
-  ui::Form* modal = ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = L"Modal";
+  design.width = design.height = 100;
+  design.style = WS_POPUP | WS_CAPTION;
+  ui::Form* modal = ui::CreateForm(design);
   ASSERT_NE(modal, nullptr);
   SetWindowLongPtrW(modal->hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner->hwnd));
   HWND modalWindow = modal->hwnd;
@@ -239,12 +239,12 @@ TEST(IconGroup, ClickOnItemNotifiesParentWithTheItemIndex) {
       return false;
     }
   };
-  ui::FormSpec spec;
-  spec.name = L"Icons";
-  spec.width = spec.height = 100;
-  spec.style = WS_POPUP;
-  spec.handler = Handler::Proc;
-  ui::Form* form = ui::CreateForm(spec);
+  ui::FormSpec design;
+  design.name = L"Icons";
+  design.width = design.height = 100;
+  design.style = WS_POPUP;
+  design.handler = Handler::Proc;
+  ui::Form* form = ui::CreateForm(design);
   HWND group = ui::AddControl(*form, {ui::kIconGroupClass, 102, L"", 0, 0, 72, 36, WS_CHILD | WS_VISIBLE});
   ASSERT_NE(group, nullptr);
   ui::AddIconGroupItem(group, L"", L"第一项", IDI_APPLICATION);

@@ -146,12 +146,12 @@ class InstallPageTest : public ::testing::Test {
     SetRegistryVersion(L"SketchUp 2022", (root_ / "Program" / "SketchUp 2022").wstring() + L"\\");
     DeleteFileA(TempPackagePath().c_str());
 
-    ui::FormSpec spec;
-    spec.name = L"Host";
-    spec.width = 430;
-    spec.height = 320;
-    spec.style = WS_POPUP;
-    host_ = ui::CreateForm(spec);
+    ui::FormSpec design;
+    design.name = L"Host";
+    design.width = 430;
+    design.height = 320;
+    design.style = WS_POPUP;
+    host_ = ui::CreateForm(design);
     ASSERT_NE(host_, nullptr);
     page_ = CreateInstallPage(host_->hwnd);
     ASSERT_NE(page_, nullptr);
