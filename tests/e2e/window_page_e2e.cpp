@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <sstream>
 
 #include "driver/driver.h"
+#include "windows/standin.h"
 
 namespace driver {
 namespace {
@@ -33,49 +33,12 @@ constexpr int kRefreshId = 103, kResetId = 104, kPinId = 107, kUnpinId = 108, kD
 // that long for a SketchUp that stops answering, and no longer.
 constexpr DWORD kResponsiveMs = 12000;
 
-std::wstring TempFilePath(const std::wstring& stem) {
-  static int counter = 0;
-  wchar_t folder[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, folder);
-  return std::wstring(folder) + L"vq-" + stem + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-         std::to_wstring(++counter) + L".txt";
-}
+// The stand-in SketchUp.exe processes and their position records, shared with the in-process tests.
+using wintest::ReadPositions;
 
-// A stand-in SketchUp.exe with the windows its options ask for, killed when this goes.
-class StandIn {
- public:
-  explicit StandIn(const std::wstring& windowOptions) {
-    const std::wstring ready = TempFilePath(L"ready");
-    const std::wstring exe = PathFromEnvironment("VQ_STANDIN_DIR", "VQ_STANDIN_DIR_DEFAULT") + L"\\SketchUp.exe";
-    program_ = StartProgram(exe, L"--ready \"" + ready + L"\" " + windowOptions);
-    if (!program_.Started()) return;
-    // The ready file appears whole, once every window exists: the process id, then the windows.
-    std::optional<std::string> lines;
-    if (!WaitUntil([&] { return (lines = ReadFileBytes(ready)).has_value() || !program_.IsRunning(); }) || !lines)
-      return;
-    RemovePath(ready);
-    std::istringstream in(*lines);
-    unsigned long long value = 0;
-    in >> value;
-    while (in >> value) windows_.push_back(reinterpret_cast<HWND>(static_cast<UINT_PTR>(value)));
-  }
-
-  bool Started() const { return !windows_.empty(); }
-  HWND Window(size_t index) const { return index < windows_.size() ? windows_[index] : nullptr; }
-  void Kill() { program_.Kill(); }
-
- private:
-  Program program_;
-  std::vector<HWND> windows_;
+struct StandIn : wintest::StandIn {
+  explicit StandIn(const std::wstring& windowOptions) : wintest::StandIn(L"SketchUp.exe", windowOptions) {}
 };
-
-std::vector<POINT> RecordedPositions(const std::wstring& path) {
-  std::vector<POINT> points;
-  std::istringstream in(ReadFileBytes(path).value_or(""));
-  long x = 0, y = 0;
-  while (in >> x >> y) points.push_back(POINT{x, y});
-  return points;
-}
 
 bool IsTopmost(HWND window) { return (ExStyle(window) & WS_EX_TOPMOST) != 0; }
 
@@ -221,7 +184,7 @@ TEST_F(WindowPageE2E, WithoutSketchUpTheListIsEmptyUntilOneStartsAndIsRefreshed)
 
 // Each operation on the clicked entry; the other window, listed first, is left alone.
 TEST_F(WindowPageE2E, OperationsActOnTheClickedWindow) {
-  const std::wstring record = TempFilePath(L"positions");
+  const std::wstring record = wintest::TempPath(L"positions");
   StandIn sketchup(L"--window --title Bystander --rect 40 40 300 200 "
                    L"--window --title \"SketchUp 2021 - 卧室\" --rect 500 300 640 480 --record \"" + record + L"\"");
   ASSERT_TRUE(sketchup.Started());
@@ -230,13 +193,13 @@ TEST_F(WindowPageE2E, OperationsActOnTheClickedWindow) {
   const int index = IndexOf(target);
   ASSERT_GE(index, 0) << "the window is not listed";
   ASSERT_NO_FATAL_FAILURE(SelectItem(index));
-  ASSERT_THAT(RecordedPositions(record), IsEmpty());
+  ASSERT_THAT(ReadPositions(record), IsEmpty());
 
   // The shake: 20 times out and back, 15 pixels right and down, then left and up.
   ASSERT_NO_FATAL_FAILURE(Click(kShakeId));
-  ASSERT_TRUE(WaitUntil([&] { return RecordedPositions(record).size() >= 40; })) << "the window was not shaken";
+  ASSERT_TRUE(WaitUntil([&] { return ReadPositions(record).size() >= 40; })) << "the window was not shaken";
   WaitUntil([] { return false; }, 300);  // no further moves should follow
-  std::vector<POINT> moves = RecordedPositions(record);
+  std::vector<POINT> moves = ReadPositions(record);
   ASSERT_EQ(moves.size(), 40u);
   for (size_t i = 0; i < moves.size(); ++i) {
     const int d = i % 2 == 1 ? 0 : (i / 2) % 2 == 0 ? 15 : -15;
