@@ -9,26 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/kit_environment.h"
 #include "ui/kit.h"
 
 namespace {
 
-class KitEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), 0x7FFF};
-    InitCommonControlsEx(&icc);
-    ui::InitAppData(L"VorlinQuillo安装器");
-    ui::RegisterIconGroupClass(ui::App().instance);
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new KitEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new vqtest::KitEnvironment);
 
 void PumpFor(DWORD ms) {
   DWORD end = GetTickCount() + ms;

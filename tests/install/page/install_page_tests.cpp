@@ -20,6 +20,7 @@
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 #include "support/http_server.h"
+#include "support/kit_environment.h"
 #include "ui/kit.h"
 
 namespace fs = std::filesystem;
@@ -28,23 +29,7 @@ namespace {
 
 constexpr char kPackagePath[] = "/khd/vorlin_yun_quillo_toolbar.rbz";
 
-class PageEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    INITCOMMONCONTROLSEX icc{sizeof(icc), 0x7FFF};
-    InitCommonControlsEx(&icc);
-    ui::UseUserDefaultLocale();
-    ui::InitAppData(L"VorlinQuillo安装器");
-    ui::RegisterIconGroupClass(ui::App().instance);
-    Gdiplus::GdiplusStartupInput input;
-    Gdiplus::GdiplusStartup(&token_, &input, nullptr);
-  }
-  void TearDown() override { Gdiplus::GdiplusShutdown(token_); }
-
- private:
-  ULONG_PTR token_ = 0;
-};
-const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PageEnvironment);
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new vqtest::KitEnvironment);
 
 void Pump() {
   MSG msg;
