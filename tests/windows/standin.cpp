@@ -31,13 +31,6 @@ std::wstring TempPath(const std::wstring& stem) {
 }
 
 StandIn::StandIn(const std::wstring& exeName, const std::wstring& windowOptions) {
-  // Under a fully loaded machine a fresh process now and then ends before its windows exist;
-  // that says nothing about the program under test, so such a start is tried again.
-  for (int attempt = 0; attempt < 3 && windows_.empty(); ++attempt) Start(exeName, windowOptions);
-}
-
-void StandIn::Start(const std::wstring& exeName, const std::wstring& windowOptions) {
-  Kill();
   const std::wstring ready = TempPath(L"ready");
   const std::wstring exe = StandInPath(exeName);
   std::wstring command = L"\"" + exe + L"\" --ready \"" + ready + L"\" " + windowOptions;
@@ -49,24 +42,25 @@ void StandIn::Start(const std::wstring& exeName, const std::wstring& windowOptio
   process_.reset(info.hProcess);
   ui::UniqueHandle thread(info.hThread);
   id_ = info.dwProcessId;
-  if (!WaitUntil([&] { return FileExists(ready) || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; }))
-    return;
-  DWORD code = STILL_ACTIVE;
-  if (!FileExists(ready)) {
+  // The ready file is renamed into place; under Wine the rename's own handle may still hold it for
+  // a moment after it shows, so reading is tried until it works.
+  bool read = false;
+  auto readWindows = [&] {
+    UniqueStdFile in(_wfopen(ready.c_str(), L"r"));
+    unsigned long pid = 0;
+    if (!in || std::fscanf(in.get(), "%lu", &pid) != 1) return false;
+    unsigned long long handle = 0;
+    while (std::fscanf(in.get(), "%llu", &handle) == 1)
+      windows_.push_back(reinterpret_cast<HWND>(static_cast<UINT_PTR>(handle)));
+    return true;
+  };
+  WaitUntil([&] { return (read = readWindows()) || WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0; });
+  if (!read) {
+    DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(process_.get(), &code);
-    std::fprintf(stderr, "the stand-in %ls ended with code %lu before it was ready\n", exe.c_str(), code);
+    std::fprintf(stderr, "the stand-in %ls was not ready (exit code %lu)\n", exe.c_str(), code);
     return;
   }
-  UniqueStdFile in(_wfopen(ready.c_str(), L"r"));
-  unsigned long pid = 0;
-  if (!in || std::fscanf(in.get(), "%lu", &pid) != 1) {
-    std::fprintf(stderr, "the stand-in's ready file could not be read\n");
-    return;
-  }
-  unsigned long long handle = 0;
-  while (std::fscanf(in.get(), "%llu", &handle) == 1)
-    windows_.push_back(reinterpret_cast<HWND>(static_cast<UINT_PTR>(handle)));
-  in.reset();
   DeleteFileW(ready.c_str());
 }
 

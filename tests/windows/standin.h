@@ -34,8 +34,6 @@ class StandIn {
   void Kill();
 
  private:
-  void Start(const std::wstring& exeName, const std::wstring& windowOptions);
-
   ui::UniqueHandle process_;
   DWORD id_ = 0;
   std::vector<HWND> windows_;
