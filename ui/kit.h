@@ -3,6 +3,7 @@
 // fonts, tooltips, the icon group, tab pages, status panels and the download control.
 #include "ui/app_data.h"
 #include "ui/control.h"
+#include "ui/download.h"
 #include "ui/dpi.h"
 #include "ui/drawn.h"
 #include "ui/font.h"
