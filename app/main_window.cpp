@@ -157,11 +157,7 @@ void ShowMainWindow() {
   if (!form) return;
   mainWindow.hwnd = form->hwnd;
 
-  HINSTANCE instance = ui::App().instance;
-  SendMessageW(form->hwnd, WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(LoadImageW(instance, L"AAAAA_APPICON", IMAGE_ICON, 48, 48, LR_SHARED)));
-  SendMessageW(form->hwnd, WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(LoadImageW(instance, L"AAAAA_APPICON", IMAGE_ICON, 32, 32, LR_SHARED)));
+  ui::SetFormIcons(*form, L"AAAAA_APPICON");
   CenterOnWorkArea(form->hwnd);
 
   mainWindow.tabs = ui::AddControl(*form, {L"TABCONTROL", kTabControlId, L"", 0, 0, 400, 260, 0x56020400,

@@ -107,13 +107,6 @@ HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, co
   return button;
 }
 
-void SetPageIcons(HWND hwnd) {
-  HINSTANCE instance = ui::App().instance;
-  SendMessageW(hwnd, WM_SETICON, ICON_BIG,
-               reinterpret_cast<LPARAM>(LoadImageW(instance, L"AAAAA_APPICON", IMAGE_ICON, 48, 48, LR_SHARED)));
-  SendMessageW(hwnd, WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(LoadImageW(instance, L"AAAAA_APPICON", IMAGE_ICON, 32, 32, LR_SHARED)));
-}
 }  // namespace
 
 InstallPage& TheInstallPage() { return page; }
@@ -134,7 +127,7 @@ HWND CreateInstallPage(HWND parent) {
   ui::Form* form = ui::CreateForm(design);
   if (!form) return nullptr;
   page.hwnd = form->hwnd;
-  SetPageIcons(form->hwnd);
+  ui::SetFormIcons(*form, L"AAAAA_APPICON");
 
   HWND switcher = ui::AddControl(*form, {ui::kIconGroupClass, kIconGroup1, L"", 378, 2, 36, 36,
                                          WS_CHILD | WS_VISIBLE | WS_TABSTOP});

@@ -24,7 +24,6 @@ struct MaintenancePage {
   ui::Drawn* frame2 = nullptr;
   HWND list1 = nullptr;
   HWND uninstall = nullptr;  // Command1 index 0
-  ui::UniqueIcon bigIcon, smallIcon;
 };
 
 MaintenancePage* g_page = nullptr;
@@ -203,14 +202,6 @@ void AddControls(MaintenancePage& page) {
   }
 }
 
-void SetPageIcons(MaintenancePage& page) {
-  HINSTANCE instance = ui::App().instance;
-  page.bigIcon.reset(static_cast<HICON>(LoadImageW(instance, L"AAAAA_APPICON", IMAGE_ICON, 48, 48, 0)));
-  page.smallIcon.reset(static_cast<HICON>(LoadImageW(instance, L"AAAAA_APPICON", IMAGE_ICON, 32, 32, 0)));
-  SendMessageW(page.form->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(page.bigIcon.get()));
-  SendMessageW(page.form->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(page.smallIcon.get()));
-}
-
 }  // namespace
 
 HWND CreateMaintenancePage(HWND parent) {
@@ -231,7 +222,7 @@ HWND CreateMaintenancePage(HWND parent) {
   g_page->form = form;
   form->page = g_page;
   AddControls(*g_page);
-  SetPageIcons(*g_page);
+  ui::SetFormIcons(*form, L"AAAAA_APPICON");
   SetInstallSelectionListener(OnInstallSelectionChanged);
 
   ui::PostDeferredLoad(*form);

@@ -175,6 +175,14 @@ void ShowModal(Form& form, int showCommand) {
   }
 }
 
+void SetFormIcons(Form& form, const wchar_t* resourceName) {
+  HINSTANCE instance = App().instance;
+  SendMessageW(form.hwnd, WM_SETICON, ICON_BIG,
+               reinterpret_cast<LPARAM>(LoadImageW(instance, resourceName, IMAGE_ICON, 48, 48, LR_SHARED)));
+  SendMessageW(form.hwnd, WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(LoadImageW(instance, resourceName, IMAGE_ICON, 32, 32, LR_SHARED)));
+}
+
 void RepaintNow(HWND hwnd) {
   RedrawWindow(hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
 }

@@ -54,6 +54,8 @@ void PostDeferredLoad(Form& form);
 // until the form's window is gone.
 void ShowModal(Form& form, int showCommand);
 void ShowModeless(Form& form, int showCommand);
+// Gives the form the icon resource as its big (48 × 48) and small (32 × 32) icon, both shared.
+void SetFormIcons(Form& form, const wchar_t* resourceName);
 // Repaints the whole form (with background erase) at once.
 void RepaintNow(HWND hwnd);
 // Sends the form WM_SIZE with SIZE_RESTORED and its client size.
