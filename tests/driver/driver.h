@@ -2,6 +2,7 @@
 // tests/driver: drives the real program from outside, as a person would, from a test program in
 // the same Wine prefix: start and end it, find its windows, read and click its controls, answer
 // its message boxes, see which web pages it opened, take screenshots.
+#include "driver/box_answerer.h"
 #include "driver/demo_sketchup.h"
 #include "driver/drawn_caption.h"
 #include "driver/files.h"

@@ -12,20 +12,6 @@ namespace wintest {
 namespace {
 constexpr wchar_t kMainClass[] = L"VqTestMainWindow";
 
-struct TooltipSearch {
-  DWORD processId;
-  std::vector<HWND> tooltips;
-};
-
-BOOL CALLBACK CollectTooltip(HWND window, LPARAM param) {
-  auto* search = reinterpret_cast<TooltipSearch*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  wchar_t cls[64] = {};
-  GetClassNameW(window, cls, 64);
-  if (owner == search->processId && std::wstring(cls) == TOOLTIPS_CLASSW) search->tooltips.push_back(window);
-  return TRUE;
-}
 }  // namespace
 
 void PumpMessages() {
@@ -49,22 +35,6 @@ HWND CreateMainWindow() {
                          nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
-std::optional<std::wstring> ToolTextOf(HWND control) {
-  TooltipSearch search{GetCurrentProcessId(), {}};
-  EnumWindows(CollectTooltip, reinterpret_cast<LPARAM>(&search));
-  for (HWND tooltip : search.tooltips) {
-    const int count = static_cast<int>(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      std::vector<wchar_t> text(4096, L'\0');
-      TTTOOLINFOW info{};
-      info.cbSize = sizeof(info);
-      info.lpszText = text.data();
-      if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&info))) continue;
-      if ((info.uFlags & TTF_IDISHWND) && reinterpret_cast<HWND>(info.uId) == control) return std::wstring(text.data());
-    }
-  }
-  return std::nullopt;
-}
 
 void WindowPageTest::SetUp() {
   ui::InitAppData(L"VorlinQuillo安装器");

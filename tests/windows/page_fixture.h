@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/box_answerer.h"
+#include "driver/tooltips.h"
+
 namespace wintest {
 
 // Runs everything this thread has been posted or sent so far.
@@ -16,9 +19,10 @@ void PumpMessages();
 // A hidden top-level window standing for the main window.
 HWND CreateMainWindow();
 
-// The text of the tool that a tooltip window of this process holds for control; nothing when
-// no tooltip has one.
-std::optional<std::wstring> ToolTextOf(HWND control);
+// Message boxes answered from a helper thread, and the tool text a tooltip holds for a control.
+using driver::BoxAnswerer;
+using driver::SeenBox;
+using driver::TooltipTextOf;
 
 class WindowPageTest : public testing::Test {
  protected:

@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "windows/message_box_answerer.h"
 #include "windows/page_fixture.h"
 #include "windows/standin.h"
 

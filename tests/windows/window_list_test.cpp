@@ -96,7 +96,7 @@ TEST_F(WindowListTest, TheTooltipFollowsTheUsersSelectionOnly) {
   Click(kRefresh);
   ASSERT_EQ(Texts().size(), 3u);
   // The refresh's own selection of item 0 leaves the list without a tooltip.
-  EXPECT_EQ(ToolTextOf(list_), std::nullopt);
+  EXPECT_EQ(TooltipTextOf(list_), std::nullopt);
 
   const std::vector<std::wstring> texts = Texts();
   EXPECT_THAT(texts, testing::UnorderedElementsAre(L"Plan 平面", L"", LongTitle(255)));
@@ -104,16 +104,16 @@ TEST_F(WindowListTest, TheTooltipFollowsTheUsersSelectionOnly) {
     SCOPED_TRACE(testing::Message() << "selected item " << index);
     SelectAsUser(index);
     if (texts[index].empty()) {
-      EXPECT_EQ(ToolTextOf(list_), std::nullopt);
+      EXPECT_EQ(TooltipTextOf(list_), std::nullopt);
       EXPECT_EQ(ui::TooltipText(list_), L"");
     } else {
-      EXPECT_EQ(ToolTextOf(list_), texts[index]);
+      EXPECT_EQ(TooltipTextOf(list_), texts[index]);
     }
   }
   // A refresh selects item 0 again but keeps the tooltip of the user's last pick.
   Click(kRefresh);
   EXPECT_EQ(Selection(), 0);
-  EXPECT_EQ(ToolTextOf(list_), texts[2]);
+  EXPECT_EQ(TooltipTextOf(list_), texts[2]);
 }
 
 TEST_F(WindowListTest, TheFrameTellsWhetherSketchUpRuns) {

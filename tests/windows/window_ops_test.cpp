@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "windows/message_box_answerer.h"
 #include "windows/page_fixture.h"
 #include "windows/standin.h"
 

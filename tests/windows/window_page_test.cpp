@@ -105,9 +105,9 @@ TEST_F(WindowPageLayoutTest, TheControlsStandAsDesignedInTabOrder) {
     EXPECT_TRUE(style & WS_TABSTOP);
     EXPECT_EQ(FontFace(control), L"Microsoft YaHei");
     if (row.tooltip)
-      EXPECT_EQ(ToolTextOf(control), std::wstring(row.tooltip));
+      EXPECT_EQ(TooltipTextOf(control), std::wstring(row.tooltip));
     else
-      EXPECT_EQ(ToolTextOf(control), std::nullopt);
+      EXPECT_EQ(TooltipTextOf(control), std::nullopt);
   }
 
   HWND list = GetDlgItem(page_, 102);
@@ -163,10 +163,10 @@ TEST_F(WindowPageLoadTest, OnlyTheRoutedNotificationsDoAnything) {
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(102, LBN_DBLCLK), reinterpret_cast<LPARAM>(list_));
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(103, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list_));
   SendMessageW(page_, WM_COMMAND, MAKEWPARAM(103, BN_SETFOCUS), 0);
-  EXPECT_EQ(ToolTextOf(list_), std::nullopt);
+  EXPECT_EQ(TooltipTextOf(list_), std::nullopt);
   EXPECT_EQ(Selection(), 1);
   SelectAsUser(1);
-  EXPECT_EQ(ToolTextOf(list_), Texts()[1]);
+  EXPECT_EQ(TooltipTextOf(list_), Texts()[1]);
 }
 
 }  // namespace

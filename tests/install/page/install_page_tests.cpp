@@ -6,14 +6,11 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 
-#include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
-#include <thread>
 
 #include "discovery/discovery.h"
-#include "driver/message_boxes.h"
+#include "driver/box_answerer.h"
 #include "install/install_page.h"
 #include "install/install_page_state.h"
 #include "install/package_download.h"
@@ -49,53 +46,6 @@ bool PumpUntil(Done done, DWORD timeoutMs) {
   }
   return true;
 }
-
-// Answers the page's message boxes from another thread, as the user would, and keeps what they said.
-class BoxAnswerer {
- public:
-  BoxAnswerer() : thread_([this] { Run(); }) {}
-  ~BoxAnswerer() {
-    stop_ = true;
-    thread_.join();
-  }
-  void AnswerNextWith(int id) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    answers_.push_back(id);
-  }
-  std::vector<driver::MessageBoxContent> Seen() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-  }
-  size_t Count() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_.size();
-  }
-
- private:
-  void Run() {
-    while (!stop_) {
-      HWND box = driver::WaitForMessageBox(GetCurrentProcessId(), 50);
-      if (!box) continue;
-      driver::MessageBoxContent content = driver::ReadMessageBox(box);
-      int answer = IDOK;
-      {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (!answers_.empty()) {
-          answer = answers_.front();
-          answers_.erase(answers_.begin());
-        }
-        seen_.push_back(content);
-      }
-      driver::AnswerMessageBox(box, answer);
-      for (int i = 0; i < 200 && IsWindow(box); ++i) Sleep(5);
-    }
-  }
-  std::mutex mutex_;
-  std::vector<int> answers_;
-  std::vector<driver::MessageBoxContent> seen_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 void SetRegistryVersion(const std::wstring& entry, const std::wstring& installDir) {
   HKEY key = nullptr;
@@ -158,12 +108,12 @@ class InstallPageTest : public ::testing::Test {
   }
   void ClickInstall() { PostMessageW(page_, WM_COMMAND, 109, 0); }
   // Clicks install and waits for the page to say something and return to idle.
-  driver::MessageBoxContent InstallAndWait(size_t boxesBefore = 0) {
+  driver::SeenBox InstallAndWait(size_t boxesBefore = 0) {
     ClickInstall();
     EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !TheInstallPage().downloading; }, 20000));
     PumpUntil([] { return false; }, 60);  // the last control changes and the 25 ms repaint
     auto seen = answerer_.Seen();
-    return seen.empty() ? driver::MessageBoxContent{} : seen.back();
+    return seen.empty() ? driver::SeenBox{} : seen.back();
   }
   void ExpectIdle() {
     EXPECT_FALSE(TheInstallPage().downloading);
@@ -182,12 +132,12 @@ class InstallPageTest : public ::testing::Test {
   ui::Form* host_ = nullptr;
   HWND page_ = nullptr;
   vqtest::HttpServer server_;
-  BoxAnswerer answerer_;
+  driver::BoxAnswerer answerer_{GetCurrentProcessId()};
 };
 
 TEST_F(InstallPageTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
   server_.Route(kPackagePath, vqtest::Response::Ok(GoodPackage()));
-  driver::MessageBoxContent box = InstallAndWait();
+  driver::SeenBox box = InstallAndWait();
   EXPECT_EQ(box.caption, L"VorlinQuillo安装器");
   EXPECT_EQ(box.text, L"安装成功！");
   EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar.rb"),
@@ -241,7 +191,7 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
     auto seen = answerer_.Seen();
     boxes = seen.size();
     EXPECT_EQ(seen[boxes - 2].text, L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？");
-    const driver::MessageBoxContent& box = seen.back();
+    const driver::SeenBox& box = seen.back();
     if (c.installs) {
       EXPECT_EQ(box.text, L"安装成功！");
       EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\core\\main.rb"), "puts 'VorlinQuillo'\n");
@@ -261,7 +211,7 @@ TEST_F(InstallPageTest, UnreachableServerIsSaidPlainlyNotWithEarlierHeaders) {
   EXPECT_EQ(InstallAndWait().caption, L"安装失败！");
   // Nothing listens on the next address: the headers of the 404 must not be shown again.
   server_.Stop();
-  driver::MessageBoxContent box = InstallAndWait(1);
+  driver::SeenBox box = InstallAndWait(1);
   EXPECT_EQ(box.caption, L"安装失败！");
   EXPECT_EQ(box.text, L"无法连接下载服务器，请检查网络连接后重试。");
   EXPECT_TRUE(ziptest::TakeSnapshot(Plugins()).empty());

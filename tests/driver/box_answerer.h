@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes block the thread that shows them, so a helper thread watches for them, notes
-// what they say and answers them.
+// Message boxes block the thread that shows them, so a helper thread watches for a process's boxes,
+// notes what they say and answers them, as the user would.
 #include <windows.h>
 
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace wintest {
+namespace driver {
 
 struct SeenBox {
   HWND owner = nullptr;
@@ -19,8 +19,8 @@ struct SeenBox {
   DWORD answeredAt = 0;             // GetTickCount() when the answer was posted
 };
 
-// Answers every message box (#32770) of the process with answer (an IDOK-style command id) once
-// the box has been up for delayMs, until it goes.
+// Answers every message box of the process once it has been up for delayMs: with the answers
+// queued by AnswerNextWith first, then with answer (an IDOK-style command id).
 class BoxAnswerer {
  public:
   explicit BoxAnswerer(DWORD processId, DWORD delayMs = 0, int answer = IDOK);
@@ -28,7 +28,9 @@ class BoxAnswerer {
   BoxAnswerer& operator=(const BoxAnswerer&) = delete;
   ~BoxAnswerer();
 
+  void AnswerNextWith(int answer);
   std::vector<SeenBox> Seen();
+  size_t Count();
 
  private:
   void Watch();
@@ -38,8 +40,9 @@ class BoxAnswerer {
   int answer_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
+  std::vector<int> queued_;
   std::vector<SeenBox> seen_;
   std::thread thread_;
 };
 
-}  // namespace wintest
+}  // namespace driver
