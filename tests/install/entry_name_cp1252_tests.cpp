@@ -10,13 +10,6 @@
 namespace ziptest {
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 TEST(EntryName1252Environment, RunsInCodePage1252) { ASSERT_EQ(GetACP(), 1252u); }
 
 TEST(CheckedEntryPath1252, RefusesWhatBestFitWouldTurnIntoPathSyntax) {

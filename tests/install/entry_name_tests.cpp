@@ -4,20 +4,15 @@
 
 #include "install/entry_name.h"
 #include "install/name_cases.h"
+#include "install/zip_builder.h"
 #include "ui/text.h"
 
 namespace {
 
 using ziptest::NameCase;
+using ziptest::Utf8;
 
 std::string Ansi(const std::wstring& text) { return ui::ToAnsi(text).value(); }
-std::string Utf8(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 TEST(EntryNameEnvironment, RunsInCodePage936) { ASSERT_EQ(GetACP(), 936u); }
 
 struct Accepted {

@@ -9,13 +9,6 @@
 namespace ziptest {
 namespace {
 
-std::string Utf8(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-  return out;
-}
-
 ZipEntry File(const std::string& name, const std::string& data, bool deflate = true) {
   ZipEntry entry;
   entry.name = name;

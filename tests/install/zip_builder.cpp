@@ -1,5 +1,6 @@
 #include "install/zip_builder.h"
 
+#include <windows.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -214,6 +215,13 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
   Put32(out, big ? kAllOnes32 : static_cast<uint32_t>(directoryStart));
   Put16(out, static_cast<uint32_t>(options.comment.size()));
   out += options.comment;
+  return out;
+}
+
+std::string Utf8(const std::wstring& text) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 

@@ -46,6 +46,9 @@ struct ZipOptions {
   std::string comment;           // the archive's comment, after the end record
 };
 
+// UTF-8 bytes of a name, as archives with the UTF-8 flag store it.
+std::string Utf8(const std::wstring& text);
+
 std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
 
 // Raw deflate of size zero bytes, compressed in pieces so that a large size costs little memory.
