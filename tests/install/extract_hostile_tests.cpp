@@ -11,14 +11,6 @@
 namespace ziptest {
 namespace {
 
-ZipEntry File(const std::string& name, const std::string& data, bool deflate = true) {
-  ZipEntry entry;
-  entry.name = name;
-  entry.data = data;
-  entry.deflate = deflate;
-  return entry;
-}
-
 std::vector<ZipEntry> AfterGoodEntries(const ZipEntry& last) {
   std::vector<ZipEntry> entries = ExtractTest::GoodEntries();
   entries.push_back(last);

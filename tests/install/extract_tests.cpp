@@ -9,14 +9,6 @@
 namespace ziptest {
 namespace {
 
-ZipEntry File(const std::string& name, const std::string& data, bool deflate = true) {
-  ZipEntry entry;
-  entry.name = name;
-  entry.data = data;
-  entry.deflate = deflate;
-  return entry;
-}
-
 ZipEntry Folder(const std::string& name) {
   ZipEntry entry;
   entry.name = name;

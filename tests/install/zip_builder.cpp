@@ -218,6 +218,14 @@ std::string BuildZip(const std::vector<ZipEntry>& entries, const ZipOptions& opt
   return out;
 }
 
+ZipEntry File(const std::string& name, const std::string& data, bool deflate) {
+  ZipEntry entry;
+  entry.name = name;
+  entry.data = data;
+  entry.deflate = deflate;
+  return entry;
+}
+
 std::string Utf8(const std::wstring& text) {
   int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(n, '\0');

@@ -46,6 +46,9 @@ struct ZipOptions {
   std::string comment;           // the archive's comment, after the end record
 };
 
+// A file entry with its data, deflated unless said otherwise.
+ZipEntry File(const std::string& name, const std::string& data, bool deflate = true);
+
 // UTF-8 bytes of a name, as archives with the UTF-8 flag store it.
 std::string Utf8(const std::wstring& text);
 
