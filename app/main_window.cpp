@@ -1,11 +1,13 @@
 #include "app/main_window.h"
 
+#include <windows.h>
 #include <commctrl.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "app/run_application.h"
-#include "discovery/login_user.h"
+#include "base/login_user.h"
 #include "install/install_page.h"
 #include "maintenance/maintenance_page.h"
 #include "settings.h"
@@ -13,12 +15,39 @@
 #include "windows/window_page.h"
 
 namespace {
-constexpr int kTabControlId = 102;
-constexpr int kStatusId = 103;
+constexpr int kTabControl1 = 102;  // the three pages
+constexpr int kStatus1 = 103;      // the status bar
 
-ui::UniqueImageList tabImages;
+// The window's styles as designed: a popup with caption, system menu and minimize box that clips
+// its children and siblings; a control parent with a window edge.
+constexpr DWORD kMainStyle =
+    WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kMainExStyle = WS_EX_CONTROLPARENT | WS_EX_WINDOWEDGE;
+static_assert(kMainStyle == 0x86CA0000 && kMainExStyle == 0x00010100, "the main window's designed styles");
+constexpr DWORD kTabStyle = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_GROUP | TCS_FIXEDWIDTH;
+static_assert(kTabStyle == 0x56020400, "the tab control's designed style");
+constexpr DWORD kStatusStyle =
+    WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CCS_BOTTOM | SBARS_TOOLTIPS;
+static_assert(kStatusStyle == 0x56000803, "the status bar's designed style");
 
-MainWindow mainWindow;
+// The status bar's panels.
+enum StatusPanel : int {
+  kUpdateLogPanel = 0,  // a click opens the update log
+  kUserLabelPanel = 1,
+  kUserNamePanel = 2,
+  kDateLabelPanel = 3,
+  kDatePanel = 4,
+};
+
+struct MainWindow {
+  HWND hwnd = nullptr;
+  HWND tabs = nullptr;    // TabControl1
+  HWND status = nullptr;  // Status1
+  ui::UniqueImageList tabImages;
+};
+
+// Made by ShowMainWindow, freed when the window is destroyed.
+std::unique_ptr<MainWindow> mainWindow;
 
 void CenterOnWorkArea(HWND hwnd) {
   RECT area{};
@@ -38,58 +67,62 @@ void CenterOnWorkArea(HWND hwnd) {
 
 void OnSize(WPARAM kind, int clientWidth, int clientHeight) {
   if (kind == SIZE_MINIMIZED) return;
-  SendMessageW(mainWindow.status, WM_SIZE, 0, 0);
-  ui::LayoutPanels(mainWindow.status);
+  SendMessageW(mainWindow->status, WM_SIZE, 0, 0);
+  ui::LayoutPanels(mainWindow->status);
   RECT statusRect{}, tabRect{};
-  GetWindowRect(mainWindow.status, &statusRect);
-  GetWindowRect(mainWindow.tabs, &tabRect);
+  GetWindowRect(mainWindow->status, &statusRect);
+  GetWindowRect(mainWindow->tabs, &tabRect);
   int width = clientWidth;
   int height = clientHeight - (statusRect.bottom - statusRect.top);
   if (width <= 0) width = tabRect.right - tabRect.left;
   if (height <= 0) height = tabRect.bottom - tabRect.top;
-  SetWindowPos(mainWindow.tabs, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(mainWindow->tabs, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void ShowPageOfSelectedTab(int showCommand) {
-  int selected = static_cast<int>(SendMessageW(mainWindow.tabs, TCM_GETCURSEL, 0, 0));
-  if (HWND page = ui::TabPage(mainWindow.tabs, selected)) ShowWindow(page, showCommand);
+  int selected = static_cast<int>(SendMessageW(mainWindow->tabs, TCM_GETCURSEL, 0, 0));
+  if (HWND page = ui::TabPage(mainWindow->tabs, selected)) ShowWindow(page, showCommand);
 }
 
 void OnNotify(const NMHDR& nm) {
-  if (nm.idFrom == kTabControlId && nm.code == TCN_SELCHANGING) {
+  if (nm.idFrom == kTabControl1 && nm.code == TCN_SELCHANGING) {
     ShowPageOfSelectedTab(SW_HIDE);
-  } else if (nm.idFrom == kTabControlId && nm.code == TCN_SELCHANGE) {
+  } else if (nm.idFrom == kTabControl1 && nm.code == TCN_SELCHANGE) {
     ShowPageOfSelectedTab(SW_SHOW);
-    SetFocus(mainWindow.tabs);
-  } else if (nm.idFrom == kStatusId && nm.code == NM_CLICK) {
-    if (reinterpret_cast<const NMMOUSE&>(nm).dwItemSpec == 0)
-      ui::OpenWebPage(mainWindow.hwnd, std::wstring(L"http://") + settings::kWebsiteHost + L"/fzgx");
+    SetFocus(mainWindow->tabs);
+  } else if (nm.idFrom == kStatus1 && nm.code == NM_CLICK) {
+    if (reinterpret_cast<const NMMOUSE&>(nm).dwItemSpec == kUpdateLogPanel)
+      ui::OpenWebPage(mainWindow->hwnd, std::wstring(L"http://") + settings::kWebsiteHost + L"/fzgx");
   }
 }
 
-bool MainHandler(ui::Form&, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+bool MainNotify(ui::Form&, const NMHDR& nm, LRESULT& result) {
+  if (!mainWindow) return false;
+  OnNotify(nm);
+  result = FALSE;  // a tab change is always allowed
+  return true;
+}
+
+bool MainHandler(ui::Form&, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
   switch (msg) {
     case WM_SIZE:
-      OnSize(wp, LOWORD(lp), HIWORD(lp));
+      if (mainWindow) OnSize(wp, LOWORD(lp), HIWORD(lp));
       return true;
-    case WM_NOTIFY:
-      OnNotify(*reinterpret_cast<const NMHDR*>(lp));
-      result = FALSE;  // a tab change is always allowed
-      return true;
-    case WM_DESTROY:
-      mainWindow = MainWindow{};
-      return false;
     case WM_NCDESTROY:
-      tabImages.reset();
+      mainWindow.reset();
       return false;
   }
   return false;
 }
 
 bool MainControlProc(HWND control, UINT msg, WPARAM, LPARAM, LRESULT&) {
-  if (msg == WM_SIZE && control == mainWindow.tabs) ui::PlacePages(control);
+  if (msg == WM_SIZE && mainWindow && control == mainWindow->tabs) ui::PlacePages(control);
   return false;
 }
+
+// The two version lists keep their selections in step by position.
+void OnInstallSelectionChanged(int index, const std::wstring& entry) { FollowInstallSelection(index, entry); }
+void OnMaintenanceSelectionChanged(int index) { SelectInstallVersion(index); }
 
 void AddPages() {
   using CreatePage = HWND (*)(HWND);
@@ -99,36 +132,42 @@ void AddPages() {
   };
   const Tab tabs[] = {{L"插件管理", CreateInstallPage}, {L"实用工具", CreateMaintenancePage}, {L"窗口管理", CreateWindowPage}};
   for (const Tab& tab : tabs) {
-    int index = ui::AppendTab(mainWindow.tabs, tab.text);
-    HWND page = tab.create(mainWindow.tabs);
-    ui::AttachPage(mainWindow.tabs, index, page);
+    int index = ui::AppendTab(mainWindow->tabs, tab.text);
+    HWND page = tab.create(mainWindow->tabs);
+    ui::AttachPage(mainWindow->tabs, index, page);
     if (page) ShowWindow(page, SW_HIDE);
   }
-  SendMessageW(mainWindow.tabs, TCM_SETCURSEL, 0, 0);
-  if (HWND first = ui::TabPage(mainWindow.tabs, 0)) ShowWindow(first, SW_SHOW);
-  SendMessageW(mainWindow.tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(ui::ScaleX(80), ui::ScaleY(22)));
-  SendMessageW(mainWindow.tabs, TCM_SETPADDING, 0, MAKELPARAM(ui::ScaleX(4), ui::ScaleY(4)));
-  ui::PlacePages(mainWindow.tabs);
+  SetInstallSelectionListener(OnInstallSelectionChanged);
+  SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
+  SendMessageW(mainWindow->tabs, TCM_SETCURSEL, 0, 0);
+  if (HWND first = ui::TabPage(mainWindow->tabs, 0)) ShowWindow(first, SW_SHOW);
+  SendMessageW(mainWindow->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(ui::ScaleX(80), ui::ScaleY(22)));
+  SendMessageW(mainWindow->tabs, TCM_SETPADDING, 0, MAKELPARAM(ui::ScaleX(4), ui::ScaleY(4)));
+  ui::PlacePages(mainWindow->tabs);
+}
+
+HWND AddStatusControl(ui::Form& form) {
+  ui::ControlSpec spec;
+  spec.keyword = L"STATUSBAR";
+  spec.id = kStatus1;
+  spec.style = kStatusStyle;
+  spec.proc = MainControlProc;
+  return ui::AddControl(form, spec);
 }
 
 void AddStatusBar(ui::Form& form) {
-  mainWindow.status = ui::AddControl(form, {L"STATUSBAR", kStatusId, L"", 0, 0, 0, 0, 0x56000803, 0, MainControlProc});
-  if (!mainWindow.status) return;
+  mainWindow->status = AddStatusControl(form);
+  if (!mainWindow->status) return;
   struct Panel {
     const wchar_t* text;
     UINT style;
     int width;
   };
   const Panel panels[] = {{L"\t更新记录", SBT_POPOUT, 0}, {L"\t用户名", 0, 55}, {L"\t", 0, 110}, {L"\t系统时间", 0, 65}, {L"", 0, 0}};
-  for (const Panel& panel : panels) ui::AppendPanel(mainWindow.status, panel.text, L"", panel.style, panel.width);
-  ui::SetControlFont(mainWindow.status, L"Microsoft YaHei,9,0");
-  SendMessageW(mainWindow.status, SB_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
+  for (const Panel& panel : panels) ui::AppendPanel(mainWindow->status, panel.text, L"", panel.style, panel.width);
+  ui::SetControlFont(mainWindow->status, ui::kPageFont);
+  SendMessageW(mainWindow->status, SB_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
 }
-
-void OnMainLoad(ui::Form&) { FillStatusPanels(); }
-}  // namespace
-
-MainWindow& TheMainWindow() { return mainWindow; }
 
 std::wstring FormatDate(const SYSTEMTIME& date) {
   wchar_t text[16];
@@ -137,11 +176,16 @@ std::wstring FormatDate(const SYSTEMTIME& date) {
 }
 
 void FillStatusPanels() {
-  ui::SetPanelText(mainWindow.status, 2, GetLoginUserName());
+  ui::SetPanelText(mainWindow->status, kUserNamePanel, base::GetLoginUserName());
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  ui::SetPanelText(mainWindow.status, 4, FormatDate(now));
+  ui::SetPanelText(mainWindow->status, kDatePanel, FormatDate(now));
 }
+
+void OnMainLoad(ui::Form&) {
+  if (mainWindow) FillStatusPanels();
+}
+}  // namespace
 
 void ShowMainWindow() {
   ui::FormSpec design;
@@ -149,22 +193,30 @@ void ShowMainWindow() {
   design.caption = kApplicationTitle;
   design.width = 430;
   design.height = 320;
-  design.style = 0x86CA0000;
-  design.exStyle = 0x00010100;
+  design.style = kMainStyle;
+  design.exStyle = kMainExStyle;
   design.handler = MainHandler;
+  design.onNotify = MainNotify;
   design.onLoad = OnMainLoad;
   ui::Form* form = ui::CreateForm(design);
   if (!form) return;
-  mainWindow.hwnd = form->hwnd;
+  mainWindow = std::make_unique<MainWindow>();
+  mainWindow->hwnd = form->hwnd;
 
   ui::SetFormIcons(*form, L"AAAAA_APPICON");
   CenterOnWorkArea(form->hwnd);
 
-  mainWindow.tabs = ui::AddControl(*form, {L"TABCONTROL", kTabControlId, L"", 0, 0, 400, 260, 0x56020400,
-                                           WS_EX_CONTROLPARENT, MainControlProc});
-  if (mainWindow.tabs) {
-    tabImages.reset(ImageList_Create(ui::ScaleX(16), ui::ScaleY(16), ILC_COLOR32 | ILC_MASK, 2, 10));
-    SendMessageW(mainWindow.tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(tabImages.get()));
+  ui::ControlSpec tabs;
+  tabs.keyword = L"TABCONTROL";
+  tabs.id = kTabControl1;
+  tabs.width = 400, tabs.height = 260;
+  tabs.style = kTabStyle;
+  tabs.exStyle = WS_EX_CONTROLPARENT;
+  tabs.proc = MainControlProc;
+  mainWindow->tabs = ui::AddControl(*form, tabs);
+  if (mainWindow->tabs) {
+    mainWindow->tabImages.reset(ImageList_Create(ui::ScaleX(16), ui::ScaleY(16), ILC_COLOR32 | ILC_MASK, 2, 10));
+    SendMessageW(mainWindow->tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(mainWindow->tabImages.get()));
     AddPages();
   }
   AddStatusBar(*form);

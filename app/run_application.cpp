@@ -5,13 +5,14 @@
 #include <gdiplus.h>
 
 #include "app/main_window.h"
+#include "base/environment.h"
 #include "ui/kit.h"
 
 void PrepareProcess() {
   InitCommonControls();
   INITCOMMONCONTROLSEX icc{8, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  ui::UseUserDefaultLocale();
+  base::UseUserDefaultLocale();
   ui::InitAppData(kApplicationTitle);
   ui::RegisterIconGroupClass(ui::App().instance);
 }
@@ -21,7 +22,7 @@ namespace {
 void EnableDebugPrivilege() {
   HANDLE raw = nullptr;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES, &raw)) return;
-  ui::UniqueHandle token(raw);
+  base::UniqueHandle token(raw);
   TOKEN_PRIVILEGES privileges{};
   privileges.PrivilegeCount = 1;
   LookupPrivilegeValueW(nullptr, L"SeDebugPrivilege", &privileges.Privileges[0].Luid);

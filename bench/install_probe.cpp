@@ -12,6 +12,7 @@
 //
 // Results are plain "name: value" lines for the script.
 #include <windows.h>
+#include <commctrl.h>
 #include <psapi.h>
 
 #include <algorithm>
@@ -72,7 +73,7 @@ std::wstring TargetPlugins() {
 size_t CountFiles(const std::wstring& folder) {
   size_t count = 0;
   WIN32_FIND_DATAW entry{};
-  ui::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+  base::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &entry));
   if (!find) return 0;
   do {
     std::wstring name = entry.cFileName;

@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "discovery/file_exists.h"
-#include "ui/handles.h"
+#include "base/files.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::optional<std::wstring> ReadDefaultText(HKEY key) {
 std::wstring GetSketchUpInstallDir(const std::wstring& entry, bool wantExe) {
   // Read access only, so no elevation is needed; a 64-bit process reads the 64-bit view as is.
   const std::wstring path = L"SOFTWARE\\SketchUp\\" + entry + L"\\InstallLocation";
-  ui::UniqueKey key;
+  base::UniqueKey key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS) return {};
   std::optional<std::wstring> value = ReadDefaultText(key.get());
   key.reset();
@@ -45,6 +45,6 @@ std::wstring GetSketchUpInstallDir(const std::wstring& entry, bool wantExe) {
 
   // The value is expected to end with a backslash; nothing is inserted when it does not.
   std::wstring dir = *value;
-  if (PathExists(dir + L"SketchUp\\SketchUp.exe")) dir += L"SketchUp\\";
+  if (base::PathExists(dir + L"SketchUp\\SketchUp.exe")) dir += L"SketchUp\\";
   return wantExe ? dir + L"SketchUp.exe" : dir;
 }

@@ -1,43 +1,42 @@
 #include "discovery/plugin_folders.h"
 
-#include "discovery/file_exists.h"
-#include "discovery/login_user.h"
-#include "ui/text.h"
+#include "base/files.h"
+#include "base/login_user.h"
+#include "base/environment.h"
+#include "base/text.h"
 
 namespace {
 
 std::wstring PluginFolderUnder(const char* variable, const std::wstring& entry) {
-  return ui::ReadEnvironmentVariable(variable) + L"\\SketchUp\\" + entry + L"\\SketchUp\\Plugins";
+  return base::ReadEnvironmentVariable(variable) + L"\\SketchUp\\" + entry + L"\\SketchUp\\Plugins";
 }
 
-bool HasLoaderFile(const std::wstring& folder) { return PathExists(folder + L"\\" + kLoaderFileName); }
+bool HasLoaderFile(const std::wstring& folder) { return base::PathExists(folder + L"\\" + kLoaderFileName); }
 
 }  // namespace
 
-std::wstring GetPluginFolder(const std::wstring& entry, int choice) {
+std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice) {
   switch (choice) {
-    case kPerUserFolder:
+    case PluginFolder::kPerUser:
       return PluginFolderUnder("APPDATA", entry);
-    case kAllUsersFolder:
+    case PluginFolder::kAllUsers:
       return PluginFolderUnder("ALLUSERSPROFILE", entry);
-    case kAutomaticFolder:
-      return GetPluginFolder(entry, HasNonAsciiChar(GetLoginUserName()) ? kAllUsersFolder : kPerUserFolder);
-    default:
-      return {};
+    case PluginFolder::kAutomatic:
+      return GetPluginFolder(entry, HasNonAsciiChar(base::GetLoginUserName()) ? PluginFolder::kAllUsers : PluginFolder::kPerUser);
   }
+  return {};
 }
 
-bool IsPluginInstalled(const std::wstring& entry, int which) {
+bool IsPluginInstalled(const std::wstring& entry, PluginFolder which) {
   switch (which) {
-    case kAutomaticFolder:
-      return HasLoaderFile(GetPluginFolder(entry, kPerUserFolder)) ||
-             HasLoaderFile(GetPluginFolder(entry, kAllUsersFolder));
-    case kPerUserFolder:
-    case kAllUsersFolder:
+    case PluginFolder::kAutomatic:
+      return HasLoaderFile(GetPluginFolder(entry, PluginFolder::kPerUser)) ||
+             HasLoaderFile(GetPluginFolder(entry, PluginFolder::kAllUsers));
+    case PluginFolder::kPerUser:
+    case PluginFolder::kAllUsers:
       return HasLoaderFile(GetPluginFolder(entry, which));
-    default:
-      return false;
   }
+  return false;
 }
 
 bool HasNonAsciiChar(const std::wstring& text) {

@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -19,7 +19,7 @@ bool IsSketchUpName(const wchar_t* exeName) {
 // Hands the id of each SketchUp process to visit, in snapshot order, until visit answers false.
 template <typename Visit>
 void ForEachSketchUpProcess(Visit visit) {
-  ui::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  base::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot) return;
   PROCESSENTRY32W process{};
   process.dwSize = sizeof(process);

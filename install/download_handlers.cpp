@@ -1,43 +1,35 @@
 // Starting the package download and following it on the page.
 #include <windows.h>
-#include <commctrl.h>
 
-#include "install/install_page_state.h"
+#include <atomic>
+
+#include "base/handles.h"
+#include "install/install_page_view.h"
 #include "install/package_download.h"
-#include "ui/kit.h"
+#include "ui/download.h"
+#include "ui/message_box.h"
+
+void OnDownloadComplete(void* file, const char* data, size_t length);  // install_completion.cpp
 
 namespace {
 constexpr int kProgressMinimum = 1;  // the bar's range is 1 to 100
 
-void OnPageThread(const std::function<void()>& fn) {
-  if (HWND hwnd = TheInstallPage().hwnd) ui::RunOnUiThread(hwnd, fn);
-}
-}  // namespace
+// Shared with the download worker: the flag is atomic; the rest is written and read on the worker
+// only, while the flag is set.
+struct DownloadState {
+  std::atomic<bool> downloading{false};
+  std::string lastHeaders;
+  int shownProgress = -1;  // the bar's position as the worker last set it
+};
+DownloadState state;
 
-void StartPackageDownload() {
-  InstallPage& page = TheInstallPage();
-  std::string path = TempPackagePath();
-  ui::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    ui::ShowMessage(page.hwnd, L"创建文件失败，请尝试以管理员身份运行本程序！");
-    return;
-  }
-  // No worker runs now (the flag was clear), so the headers of an earlier download can go.
-  page.lastHeaders.clear();
-  page.downloading = true;
-  ui::SetDrawnCaption(*page.status, L"正在下载。。。");
-  // The worker owns the file from here; the install completion closes it.
-  ui::StartDownload(page.download, page.downloadUrl, file.release(), 0, 0, L"", L"", L"");
-}
-
-void OnDownloadHeaders(void*, const char* text, int length) { TheInstallPage().lastHeaders.assign(text, length); }
+void OnDownloadHeaders(void*, const char* text, int length) { state.lastHeaders.assign(text, length); }
 
 void OnDownloadBegin(void*, uint32_t) {
-  TheInstallPage().shownProgress = 0;
-  OnPageThread([] {
-    InstallPage& page = TheInstallPage();
-    ShowWindow(page.progress, SW_SHOW);
-    SendMessageW(page.progress, PBM_SETPOS, 0, 0);
+  state.shownProgress = 0;
+  OnInstallPage([] {
+    ShowInstallProgress(true);
+    SetInstallProgress(0);
   });
 }
 
@@ -46,10 +38,41 @@ int OnFileDownload(void* file, const char* chunk, int length, uint64_t received,
   WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
   // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
   // position changes (about a hundred per download instead of one per 4 KB chunk).
-  InstallPage& page = TheInstallPage();
   int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
-  if (position == page.shownProgress) return 0;
-  page.shownProgress = position;
-  OnPageThread([&] { SendMessageW(page.progress, PBM_SETPOS, position, 0); });
+  if (position == state.shownProgress) return 0;
+  state.shownProgress = position;
+  OnInstallPage([position] { SetInstallProgress(position); });
   return 0;
 }
+}  // namespace
+
+void PrepareDownloadControl(ui::DownloadControl& winInet1) {
+  winInet1 = ui::DownloadControl{};
+  winInet1.httpVersion = L"HTTP/1.1";
+  winInet1.readBufferSize = 4096;
+  ui::SetDownloadHandler(winInet1, L"Headers", OnDownloadHeaders);
+  ui::SetDownloadHandler(winInet1, L"DownloadBegin", OnDownloadBegin);
+  ui::SetDownloadHandler(winInet1, L"FileDownload", OnFileDownload);
+  ui::SetDownloadHandler(winInet1, L"DownloadComplete", OnDownloadComplete);
+}
+
+bool DownloadInProgress() { return state.downloading; }
+
+std::string LastResponseHeaders() { return state.lastHeaders; }
+
+void StartPackageDownload(ui::DownloadControl& winInet1) {
+  std::string path = TempPackagePath();
+  base::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    ui::ShowMessage(InstallPageWindow(), L"创建文件失败，请尝试以管理员身份运行本程序！");
+    return;
+  }
+  // No worker runs now (the flag was clear), so the headers of an earlier download can go.
+  state.lastHeaders.clear();
+  state.downloading = true;
+  SetInstallStatus(L"正在下载。。。");
+  // The worker owns the file from here; the install completion closes it.
+  ui::StartDownload(winInet1, DownloadUrl(), file.release(), 0, 0, L"", L"", L"");
+}
+
+void EndPackageDownload() { state.downloading = false; }

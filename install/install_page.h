@@ -1,11 +1,14 @@
 #pragma once
-// install/: the install page, the package download and its extraction into a Plugins folder.
+// install/: the install page Form2, the package download and the install completion.
 #include <windows.h>
 
-// Creates the install page Form2 as a child of parent (the main window's tab control).
+#include <string>
+
+// Creates the install page as a child of parent (the main window's tab control) and shows it.
 HWND CreateInstallPage(HWND parent);
-// The page's version list (List1, id 110); null before creation and after destruction.
-HWND InstallPageList();
-// Called on the user-interface thread after the user changed the install page's selection.
-using InstallSelectionListener = void (*)();
+
+// Selects the item at index in the page's version list, without notifying anyone.
+void SelectInstallVersion(int index);
+// Called on the user-interface thread after the user changed the page's selection.
+using InstallSelectionListener = void (*)(int index, const std::wstring& entry);
 void SetInstallSelectionListener(InstallSelectionListener listener);

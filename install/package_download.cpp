@@ -3,7 +3,7 @@
 #include <climits>
 #include <cmath>
 
-#include "install/temp_folder.h"
+#include "base/temp_folder.h"
 #include "settings.h"
 
 int ProgressPercent(uint64_t received, uint32_t contentLength) {
@@ -17,4 +17,4 @@ std::wstring DownloadUrl() {
   return std::wstring(L"http://") + settings::kDownloadHost + L"/khd/vorlin_yun_quillo_toolbar.rbz";
 }
 
-std::string TempPackagePath() { return GetTempFolder() + "vorlin_yun_quillo_toolbar.tmp"; }
+std::string TempPackagePath() { return base::GetTempFolder() + "vorlin_yun_quillo_toolbar.tmp"; }

@@ -1,8 +1,12 @@
 #pragma once
-// What the install page needs for fetching the plug-in package: its address, the temporary file
-// it goes into, and the progress shown while it comes.
+// Fetching the plug-in package: its address, the temporary file it goes into, the download's
+// state shared with its worker, and WinInet1's handlers.
 #include <cstdint>
 #include <string>
+
+namespace ui {
+struct DownloadControl;
+}
 
 // received ÷ contentLength × 100 in double precision, rounded to the nearest integer with a half
 // going to the even neighbour (12.5 gives 12, 13.5 gives 14). 0 when contentLength is 0 (no
@@ -16,3 +20,16 @@ std::wstring DownloadUrl();
 // The temporary package file: the system temporary folder + "vorlin_yun_quillo_toolbar.tmp", in
 // the system code page.
 std::string TempPackagePath();
+
+// Sets WinInet1's settings and its handlers: Headers, DownloadBegin, FileDownload, DownloadComplete.
+void PrepareDownloadControl(ui::DownloadControl& winInet1);
+
+// The download-in-progress flag: set from the start of a download to the end of its install.
+bool DownloadInProgress();
+// The header block of the last response of this download ("" when none came).
+std::string LastResponseHeaders();
+
+// Creates the temporary package file and starts WinInet1; reports its only failure itself.
+void StartPackageDownload(ui::DownloadControl& winInet1);
+// The end of the install completion, on the page's thread: the flag goes clear.
+void EndPackageDownload();

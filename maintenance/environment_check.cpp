@@ -1,6 +1,8 @@
 #include "maintenance/environment_check.h"
 
-#include "discovery/discovery.h"
+#include "base/login_user.h"
+#include "discovery/install_dir.h"
+#include "discovery/plugin_folders.h"
 #include "ui/message_box.h"
 
 #include <iterator>
@@ -52,10 +54,10 @@ void RunEnvironmentCheck(const std::wstring& entry, HWND owner) {
   EnvironmentInputs in;
   in.entry = entry;
   in.installDir = GetSketchUpInstallDir(entry, false);
-  in.userName = GetLoginUserName();
-  in.userNameAgain = GetLoginUserName();
-  in.inFolder1 = IsPluginInstalled(entry, 1);
-  in.inFolder2 = IsPluginInstalled(entry, 2);
+  in.userName = base::GetLoginUserName();
+  in.userNameAgain = base::GetLoginUserName();
+  in.inFolder1 = IsPluginInstalled(entry, PluginFolder::kPerUser);
+  in.inFolder2 = IsPluginInstalled(entry, PluginFolder::kAllUsers);
   const std::wstring report = BuildEnvironmentReport(in);
   ui::ShowMessage(owner, report.empty() ? L"安装环境正常！" : report, MB_OK | MB_ICONINFORMATION);
 }

@@ -1,12 +1,14 @@
 #include "maintenance/maintenance_page.h"
 
-#include <string>
+#include <memory>
 
-#include "discovery/discovery.h"
-#include "install/install_page.h"
+#include "base/files.h"
+#include "discovery/install_dir.h"
+#include "discovery/plugin_folders.h"
+#include "discovery/version_list_box.h"
 #include "maintenance/environment_check.h"
-#include "maintenance/maintenance_ids.h"
-#include "maintenance/shell_folders.h"
+#include "maintenance/explorer.h"
+#include "maintenance/maintenance_page_ids.h"
 #include "maintenance/uninstall.h"
 #include "settings.h"
 #include "ui/kit.h"
@@ -15,35 +17,33 @@ namespace {
 
 using namespace form3;
 
-constexpr wchar_t kYaHei9[] = L"Microsoft YaHei,9,0";
 constexpr wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
 
 struct MaintenancePage {
   ui::Form* form = nullptr;
   ui::Drawn* frame1 = nullptr;
-  ui::Drawn* frame2 = nullptr;
   HWND list1 = nullptr;
-  HWND uninstall = nullptr;  // Command1 index 0
+  HWND uninstall = nullptr;  // Command1(0)
+  MaintenanceSelectionListener selectionListener = nullptr;
 };
 
-MaintenancePage* g_page = nullptr;
+// Made by CreateMaintenancePage, freed when the page's window is destroyed.
+std::unique_ptr<MaintenancePage> page;
 
 struct Command1Member {
   int index;
   int id;
   const wchar_t* caption;
   int x, y;
-  const wchar_t* hint;
-  const wchar_t* font;
+  const wchar_t* tooltip;
 };
 
 constexpr Command1Member kCommand1[] = {
-    {kUninstallIndex, kIdbUninstall, L"卸载插件", 232, 41, L"", L"Microsoft YaHei,9"},
-    {kPluginFolderIndex, kIdbPluginFolder, L"插件目录", 317, 41, L"", L"Microsoft YaHei,9"},
-    {kSketchUpFolderIndex, kIdbSketchUpFolder, L"草图目录", 232, 89, L"打开草图大师启动程序所在目录",
-     L"Microsoft YaHei,9,0"},
-    {kCheckIndex, kIdbCheck, L"环境检测", 317, 89, L"检测当前草图版本插件安装环境", L"Microsoft YaHei,9,0"},
-    {kWebsiteIndex, kIdbWebsite, L"访问官网", 232, 137, L"", L"Microsoft YaHei,9,0"},
+    {kUninstallIndex, kCommand1Uninstall, L"卸载插件", 232, 41, L""},
+    {kPluginFolderIndex, kCommand1PluginFolder, L"插件目录", 317, 41, L""},
+    {kSketchUpFolderIndex, kCommand1SketchUpFolder, L"草图目录", 232, 89, L"打开草图大师启动程序所在目录"},
+    {kCheckIndex, kCommand1Check, L"环境检测", 317, 89, L"检测当前草图版本插件安装环境"},
+    {kWebsiteIndex, kCommand1Website, L"访问官网", 232, 137, L""},
 };
 
 int Command1IndexOf(int id) {
@@ -52,39 +52,31 @@ int Command1IndexOf(int id) {
   return -1;
 }
 
-int Message(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(g_page->form->hwnd, text, flags); }
+int Message(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(page->form->hwnd, text, flags); }
 
 // The uninstall button is enabled exactly while the plug-in is installed for the entry.
 void ApplyUninstallRule(const std::wstring& entry) {
-  ui::EnableControl(g_page->uninstall, IsPluginInstalled(entry, kAutomaticFolder));
+  ui::EnableControl(page->uninstall, IsPluginInstalled(entry, PluginFolder::kAutomatic));
 }
 
 void OnLoad(ui::Form&) {
-  ListVersionsFromRegistry(g_page->list1, *g_page->frame1);
-  if (SendMessageW(g_page->list1, LB_GETCURSEL, 0, 0) == LB_ERR) return;
-  ApplyUninstallRule(ui::SelectedListText(g_page->list1));
+  ListVersionsFromRegistry(page->list1, *page->frame1);
+  ui::ListBox list(page->list1);
+  if (list.Selected() < 0) return;
+  ApplyUninstallRule(list.SelectedText());
 }
 
-// LB_SETCURSEL sends the other list no notification, so the two pages do not echo each other.
 void OnList1SelectionChanged() {
-  const LRESULT index = SendMessageW(g_page->list1, LB_GETCURSEL, 0, 0);
-  if (index == LB_ERR) return;
-  if (HWND installList = InstallPageList()) SendMessageW(installList, LB_SETCURSEL, index, 0);
-  ApplyUninstallRule(ui::SelectedListText(g_page->list1));
-}
-
-void OnInstallSelectionChanged() {
-  HWND installList = InstallPageList();
-  if (!g_page || !installList) return;
-  const LRESULT index = SendMessageW(installList, LB_GETCURSEL, 0, 0);
-  if (index == LB_ERR) return;
-  SendMessageW(g_page->list1, LB_SETCURSEL, index, 0);
-  ApplyUninstallRule(ui::SelectedListText(installList));
+  ui::ListBox list(page->list1);
+  const int index = list.Selected();
+  if (index < 0) return;
+  if (page->selectionListener) page->selectionListener(index);
+  ApplyUninstallRule(list.SelectedText());
 }
 
 void Uninstall(const std::wstring& entry) {
-  const UninstallOutcome outcome = UninstallPlugin(
-      entry, [] { return Message(L"确定要卸载VorlinQuillo安装器吗？", MB_OKCANCEL) == IDOK; });
+  const UninstallOutcome outcome =
+      UninstallPlugin(entry, [] { return Message(L"确定要卸载VorlinQuillo安装器吗？", MB_OKCANCEL) == IDOK; });
   switch (outcome.result) {
     case UninstallResult::NotInstalled:
     case UninstallResult::Cancelled:
@@ -93,7 +85,7 @@ void Uninstall(const std::wstring& entry) {
       Message(L"为保证卸载成功，请先退出草图大师！");
       return;
     case UninstallResult::Done:
-      ui::EnableControl(g_page->uninstall, false);
+      ui::EnableControl(page->uninstall, false);
       Message(L"卸载成功！");
       return;
     case UninstallResult::Failed:
@@ -104,13 +96,13 @@ void Uninstall(const std::wstring& entry) {
 }
 
 void OpenPluginFolder(const std::wstring& entry) {
-  if (!ExploreFolder(GetPluginFolder(entry, kPerUserFolder))) Message(kOpenFailed);
+  if (!ExploreFolder(GetPluginFolder(entry, PluginFolder::kPerUser))) Message(kOpenFailed);
 }
 
 void ShowSketchUpFolder(const std::wstring& entry) {
   const std::wstring dir = GetSketchUpInstallDir(entry, false);
   const std::wstring exe = dir + L"SketchUp.exe";
-  if (PathExists(exe)) {
+  if (base::PathExists(exe)) {
     ShowFileInFolder(exe);
   } else if (!ExploreFolder(dir)) {
     Message(kOpenFailed);
@@ -118,15 +110,8 @@ void ShowSketchUpFolder(const std::wstring& entry) {
 }
 
 void OnCommand1Clicked(int index) {
-  if (SendMessageW(g_page->list1, LB_GETCOUNT, 0, 0) <= 0) {
-    Message(L"未检测到已安装的草图大师，请先安装草图大师！");
-    return;
-  }
-  if (SendMessageW(g_page->list1, LB_GETCURSEL, 0, 0) == LB_ERR) {
-    Message(L"请选择要操作的草图版本！");
-    return;
-  }
-  const std::wstring entry = ui::SelectedListText(g_page->list1);
+  if (!CheckVersionChosen(page->list1, page->form->hwnd)) return;
+  const std::wstring entry = ui::ListBox(page->list1).SelectedText();
   switch (index) {
     case kUninstallIndex:
       Uninstall(entry);
@@ -138,7 +123,7 @@ void OnCommand1Clicked(int index) {
       ShowSketchUpFolder(entry);
       break;
     case kCheckIndex:
-      RunEnvironmentCheck(entry, g_page->form->hwnd);
+      RunEnvironmentCheck(entry, page->form->hwnd);
       break;
     case kWebsiteIndex:
       ui::OpenWebPage(nullptr, L"http://" + std::wstring(settings::kWebsiteHost) + L"/");
@@ -146,45 +131,34 @@ void OnCommand1Clicked(int index) {
   }
 }
 
-bool HandleMessage(ui::Form& form, UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-  if (msg == WM_NCDESTROY) {
-    if (g_page && g_page->form == &form) {
-      SetInstallSelectionListener(nullptr);
-      delete g_page;
-      g_page = nullptr;
-    }
-    return false;
+bool OnCommand(ui::Form&, const ui::Command& command) {
+  switch (command.id) {
+    case kList1:
+      if (command.code != LBN_SELCHANGE) return false;
+      OnList1SelectionChanged();
+      return true;
+    case kCommand1Uninstall:
+    case kCommand1PluginFolder:
+    case kCommand1SketchUpFolder:
+    case kCommand1Check:
+    case kCommand1Website:
+      if (command.code != BN_CLICKED) return false;
+      OnCommand1Clicked(Command1IndexOf(command.id));
+      return true;
   }
-  if (msg != WM_COMMAND || !g_page || g_page->form != &form) return false;
-  const int id = LOWORD(wp);
-  const int code = HIWORD(wp);
-  if (id == kIdlVersions && code == LBN_SELCHANGE) {
-    OnList1SelectionChanged();
-  } else if (code == BN_CLICKED && Command1IndexOf(id) >= 0) {
-    OnCommand1Clicked(Command1IndexOf(id));
-  } else {
-    return false;
-  }
-  result = 0;
-  return true;
+  return false;
 }
 
-void AddControls(MaintenancePage& page) {
-  ui::Form& form = *page.form;
-  page.frame1 = ui::AddFrame(form, kIdgVersions, 11, 15, 200, 210, L"选择草图版本", kYaHei9);
+bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
+  if (msg == WM_NCDESTROY) page.reset();
+  return false;
+}
 
-  ui::ControlSpec list;
-  list.keyword = L"LISTBOX";
-  list.id = kIdlVersions;
-  list.x = 15, list.y = 36, list.width = 193, list.height = 185;
-  list.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-  list.exStyle = WS_EX_CLIENTEDGE;
-  page.list1 = ui::AddControl(form, list);
-  ui::SetControlFont(page.list1, kYaHei9);
-  SendMessageW(page.list1, LB_SETITEMHEIGHT, 0, ui::ScaleY(18));
-  ui::SetTooltip(page.list1, L"当前已安装的SU版本列表");
-
-  page.frame2 = ui::AddFrame(form, kIdgFunctions, 224, 15, 180, 210, L"功能模块", kYaHei9);
+void AddControls(MaintenancePage& record) {
+  ui::Form& form = *record.form;
+  record.frame1 = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择草图版本", ui::kPageFont);
+  record.list1 = AddVersionList(form, {kList1, 15, 36, 193, 185});
+  ui::AddFrame(form, kFrame2, 224, 15, 180, 210, L"功能模块", ui::kPageFont);
 
   for (const Command1Member& member : kCommand1) {
     ui::ControlSpec button;
@@ -196,36 +170,45 @@ void AddControls(MaintenancePage& page) {
     // The uninstall button waits for the load step to find the plug-in installed.
     if (member.index == kUninstallIndex) button.style |= WS_DISABLED;
     HWND hwnd = ui::AddControl(form, button);
-    ui::SetControlFont(hwnd, member.font);
-    ui::SetTooltip(hwnd, member.hint);
-    if (member.index == kUninstallIndex) page.uninstall = hwnd;
+    ui::SetControlFont(hwnd, ui::kPageFont);
+    ui::SetTooltip(hwnd, member.tooltip);
+    if (member.index == kUninstallIndex) record.uninstall = hwnd;
   }
 }
 
 }  // namespace
 
 HWND CreateMaintenancePage(HWND parent) {
-  if (g_page) return nullptr;  // one page at a time: its record is the global one
+  if (page) return nullptr;  // one page at a time: its record is the global one
   ui::FormSpec design;
   design.name = L"Form3";
   design.caption = L"插件管理";
-  design.width = 416, design.height = 239;
+  design.width = ui::kPageWidth, design.height = ui::kPageHeight;
   design.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
   design.exStyle = WS_EX_CONTROLPARENT;
   design.parent = parent;
-  design.handler = HandleMessage;
+  design.handler = OnMessage;
+  design.onCommand = OnCommand;
   design.onLoad = OnLoad;
   ui::Form* form = ui::CreateForm(design);
   if (!form) return nullptr;
 
-  g_page = new MaintenancePage;
-  g_page->form = form;
-  form->page = g_page;
-  AddControls(*g_page);
+  page = std::make_unique<MaintenancePage>();
+  page->form = form;
+  AddControls(*page);
   ui::SetFormIcons(*form, L"AAAAA_APPICON");
-  SetInstallSelectionListener(OnInstallSelectionChanged);
 
   ui::PostDeferredLoad(*form);
   ShowWindow(form->hwnd, SW_SHOWNORMAL);
   return form->hwnd;
+}
+
+void FollowInstallSelection(int index, const std::wstring& installEntry) {
+  if (!page || index < 0) return;
+  ui::ListBox(page->list1).Select(index);
+  ApplyUninstallRule(installEntry);
+}
+
+void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener) {
+  if (page) page->selectionListener = listener;
 }

@@ -1,8 +1,17 @@
 #pragma once
-// The maintenance page Form3: uninstall, the plug-in and SketchUp folders, the environment check
-// and the vendor website, for the version picked in its list.
+// maintenance/: the maintenance page Form3 (uninstall, the plug-in and SketchUp folders, the
+// environment check, the vendor website), the uninstall and the environment check.
 #include <windows.h>
+
+#include <string>
 
 // Creates the page as a child of the main window's tab control, posts its deferred load step and
 // shows it; returns the page window, null when it could not be made.
 HWND CreateMaintenancePage(HWND parent);
+
+// The install page's selection changed: selects the same position here, without notifying
+// anyone, and sets the uninstall button for the entry selected there.
+void FollowInstallSelection(int index, const std::wstring& installEntry);
+// Called on the user-interface thread after the user changed this page's selection.
+using MaintenanceSelectionListener = void (*)(int index);
+void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener);

@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "base/shell_file_op.h"
+#include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "discovery/sketchup_running.h"
-#include "maintenance/delete_tree.h"
-#include "ui/text.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ FolderCleanup CleanPluginFolder(const std::wstring& folder) {
   const std::wstring subfolder = folder + L"\\" + kPluginSubfolderName;
   DeleteFileW(loader.c_str());
   // A subfolder the ANSI code page cannot name is not handed to the shell in a mangled form.
-  if (std::optional<std::string> ansi = ui::ToAnsi(subfolder))
-    DeleteFolderTree(*ansi, FOF_SILENT | FOF_NOCONFIRMATION);
+  if (std::optional<std::string> ansi = base::ToAnsi(subfolder))
+    base::DeleteFolderTree(*ansi, FOF_SILENT | FOF_NOCONFIRMATION);
 
   FolderCleanup result;
   result.folder = folder;
@@ -37,7 +37,7 @@ FolderCleanup CleanPluginFolder(const std::wstring& folder) {
 
 UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<bool()>& confirm) {
   UninstallOutcome outcome;
-  if (!IsPluginInstalled(entry, kAutomaticFolder)) return outcome;
+  if (!IsPluginInstalled(entry, PluginFolder::kAutomatic)) return outcome;
   if (IsSketchUpRunning()) {
     outcome.result = UninstallResult::SketchUpRunning;
     return outcome;
@@ -47,7 +47,7 @@ UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<
     return outcome;
   }
   bool allClean = true;
-  for (int which : {kPerUserFolder, kAllUsersFolder}) {
+  for (PluginFolder which : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
     if (!IsPluginInstalled(entry, which)) continue;
     outcome.cleaned.push_back(CleanPluginFolder(GetPluginFolder(entry, which)));
     allClean = allClean && outcome.cleaned.back().Clean();

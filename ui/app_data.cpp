@@ -1,15 +1,12 @@
 #include "ui/app_data.h"
 
+#include "base/paths.h"
+
 namespace ui {
 
 AppData& App() {
   static AppData data;
   return data;
-}
-
-std::wstring FolderOfPath(const std::wstring& path) {
-  size_t cut = path.find_last_of(L":\\/");
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
 }
 
 void InitAppData(const std::wstring& title) {
@@ -19,7 +16,7 @@ void InitAppData(const std::wstring& title) {
   wchar_t path[260] = {};
   GetModuleFileNameW(nullptr, path, 260);
   std::wstring full(path);
-  app.programFolder = FolderOfPath(full);
+  app.programFolder = base::FolderOfPath(full);
   app.programFile = full.substr(app.programFolder.size());
 }
 

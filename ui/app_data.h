@@ -15,7 +15,5 @@ struct AppData {
 AppData& App();
 // Fills App() from the process's own module: instance, title, folder and file name.
 void InitAppData(const std::wstring& title);
-// The folder part of a module path: up to and including its last ':', '\' or '/'.
-std::wstring FolderOfPath(const std::wstring& path);
 
 }  // namespace ui

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <exception>
 #include <memory>
 
 #include "ui/app_data.h"
@@ -20,7 +21,11 @@ constexpr wchar_t kRecordProperty[] = L"VorlinQuillo.Control";
 LRESULT CALLBACK KitSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
   auto* record = reinterpret_cast<ControlRecord*>(ref);
   LRESULT result = 0;
-  if (record->proc && record->proc(hwnd, msg, wp, lp, result)) return result;
+  // No exception may cross into the system's frames.
+  try {
+    if (record->proc && record->proc(hwnd, msg, wp, lp, result)) return result;
+  } catch (const std::exception&) {
+  }
   switch (msg) {
     case WM_SETFOCUS:
       if (record->form) record->form->lastFocus = hwnd;
@@ -105,18 +110,5 @@ void SetButtonIcon(HWND button, const wchar_t* resourceName) {
   record->icon.reset(static_cast<HICON>(LoadImageW(App().instance, resourceName, IMAGE_ICON, side, side, 0)));
   SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(record->icon.get()));
 }
-
-std::wstring SelectedListText(HWND list) {
-  LRESULT index = SendMessageW(list, LB_GETCURSEL, 0, 0);
-  if (index == LB_ERR) return {};
-  LRESULT length = SendMessageW(list, LB_GETTEXTLEN, index, 0);
-  if (length == LB_ERR) return {};
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  LRESULT copied = SendMessageW(list, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
-  return text;
-}
-
-int ControlId(HWND control) { return GetDlgCtrlID(control); }
 
 }  // namespace ui

@@ -29,8 +29,5 @@ void EnableControl(HWND control, bool enabled);  // repaints at once
 void SetControlFont(HWND control, const std::wstring& description);
 // Gives a BS_ICON button the icon of the named resource, centred, sized to fit the button.
 void SetButtonIcon(HWND button, const wchar_t* resourceName);
-// Text of a list box's selected item, "" when nothing is selected.
-std::wstring SelectedListText(HWND list);
-int ControlId(HWND control);
 
 }  // namespace ui

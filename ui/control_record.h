@@ -19,7 +19,7 @@ struct StatusPanel {
 };
 
 struct IconItem {
-  std::wstring title, tooltip;
+  std::wstring tooltip;
   UniqueIcon icon;
 };
 

@@ -23,9 +23,8 @@ const ScreenDpi& Screen() {
 }
 }  // namespace
 
-int DpiX() { return Screen().x; }
 int DpiY() { return Screen().y; }
-int ScaleX(int units) { return MulDiv(units, DpiX(), 96); }
+int ScaleX(int units) { return MulDiv(units, Screen().x, 96); }
 int ScaleY(int units) { return MulDiv(units, DpiY(), 96); }
 
 }  // namespace ui

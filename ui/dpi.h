@@ -4,7 +4,7 @@ namespace ui {
 
 int ScaleX(int units);
 int ScaleY(int units);
-int DpiX();
+// The screen's vertical DPI, for point sizes.
 int DpiY();
 
 }  // namespace ui

@@ -11,7 +11,6 @@
 namespace ui {
 
 namespace {
-constexpr UINT_PTR kRepaintTimer = 0x5652;  // the form's one-shot repaint timer
 constexpr UINT kRepaintDelayMs = 25;
 
 Drawn* AddDrawn(Form& form, DrawnKind kind, int id, int x, int y, int width, int height,
@@ -82,7 +81,6 @@ void SetDrawnCaption(Drawn& drawn, const std::wstring& caption) {
   if (drawn.form && drawn.form->hwnd) SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
 }
 
-const std::wstring& DrawnCaption(const Drawn& drawn) { return drawn.caption; }
 
 void PaintDrawnControls(Form& form, HDC dc) {
   Gdiplus::Graphics g(dc);

@@ -35,7 +35,9 @@ Drawn* AddLabel(Form& form, int id, int x, int y, int width, int height, const s
 Drawn* AddFrame(Form& form, int id, int x, int y, int width, int height, const std::wstring& caption,
                 const std::wstring& font);
 void SetDrawnCaption(Drawn& drawn, const std::wstring& caption);
-const std::wstring& DrawnCaption(const Drawn& drawn);
+// The form's one-shot timer that carries out a drawn control's delayed repaint.
+constexpr UINT_PTR kRepaintTimer = 0x5652;
+
 // Paints every drawn control of the form; the form's WM_PAINT default calls it.
 void PaintDrawnControls(Form& form, HDC dc);
 

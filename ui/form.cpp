@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <exception>
+
 #include "ui/app_data.h"
 #include "ui/dpi.h"
 #include "ui/drawn.h"
@@ -11,7 +13,6 @@
 namespace ui {
 
 namespace {
-constexpr UINT_PTR kRepaintTimer = 0x5652;
 thread_local Form* creating = nullptr;  // the record of a window still being created
 
 bool ReplyDrawnCaption(Form& form, int id, HWND replyTo) {
@@ -86,7 +87,19 @@ LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// The form's handlers in their order: its own handler, then the routed command or notification.
+bool RunHandlers(Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (form.handler && form.handler(form, msg, wp, lp, result)) return true;
+  if (msg == WM_COMMAND && form.onCommand) {
+    Command command{LOWORD(wp), HIWORD(wp), wp, reinterpret_cast<HWND>(lp)};
+    result = 0;
+    return form.onCommand(form, command);
+  }
+  if (msg == WM_NOTIFY && form.onNotify && lp) return form.onNotify(form, *reinterpret_cast<const NMHDR*>(lp), result);
+  return false;
+}
+
+LRESULT FormProcBody(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     auto* form = static_cast<Form*>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams);
     form->hwnd = hwnd;
@@ -95,17 +108,26 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Form* form = FormFromWindow(hwnd);
   if (!form) return DefWindowProcW(hwnd, msg, wp, lp);
   if (msg == WM_NCDESTROY) {
-    LRESULT result = 0;
-    if (form->handler) form->handler(*form, msg, wp, lp, result);
+    std::unique_ptr<Form> owned(form);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     if (form->tooltip) DestroyWindow(form->tooltip);
     if (form == creating) creating = nullptr;
-    delete form;
+    LRESULT result = 0;
+    if (form->handler) form->handler(*form, msg, wp, lp, result);
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
   LRESULT result = 0;
-  if (form->handler && form->handler(*form, msg, wp, lp, result)) return result;
+  if (RunHandlers(*form, msg, wp, lp, result)) return result;
   return FormDefaults(*form, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // No exception may cross into the system's frames: a failed handler leaves the message to the defaults.
+  try {
+    return FormProcBody(hwnd, msg, wp, lp);
+  } catch (const std::exception&) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
 }
 
 bool RegisterFormClass(const std::wstring& cls) {
@@ -131,9 +153,10 @@ Form* CreateForm(const FormSpec& design) {
   auto* form = new Form;
   form->name = design.name;
   form->handler = design.handler;
+  form->onCommand = design.onCommand;
+  form->onNotify = design.onNotify;
   form->onLoad = design.onLoad;
   form->font = DefaultFormFont();
-  form->background = GetSysColor(COLOR_BTNFACE);
   creating = form;
   HWND hwnd = CreateWindowExW(design.exStyle, cls.c_str(), design.caption.c_str(), design.style, ScaleX(design.x),
                               ScaleY(design.y), ScaleX(design.width), ScaleY(design.height), design.parent, nullptr,
@@ -162,17 +185,21 @@ void ShowModal(Form& form, int showCommand) {
   ShowWindow(hwnd, showCommand);
   MSG msg;
   while (IsWindow(hwnd)) {
-    BOOL got = GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      break;
-    }
-    if (got < 0) break;
-    HWND active = GetActiveWindow();
-    if (active && IsDialogMessageW(active, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    if (GetMessageW(&msg, nullptr, 0, 0) < 0) break;
+    if (!DispatchUiMessage(msg)) break;
   }
+}
+
+bool DispatchUiMessage(MSG& msg) {
+  if (msg.message == WM_QUIT) {
+    PostQuitMessage(static_cast<int>(msg.wParam));
+    return false;
+  }
+  HWND active = GetActiveWindow();
+  if (active && IsDialogMessageW(active, &msg)) return true;
+  TranslateMessage(&msg);
+  DispatchMessageW(&msg);
+  return true;
 }
 
 void SetFormIcons(Form& form, const wchar_t* resourceName) {

@@ -14,6 +14,18 @@ struct Form;
 
 // A form's own message handler; returns true when it handled the message (result then counts).
 using FormHandler = bool (*)(Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result);
+
+// A WM_COMMAND as the kit routes it: the control id and notification code, and the raw wParam
+// for a page whose design compares it whole.
+struct Command {
+  int id = 0;
+  int code = 0;
+  WPARAM wParam = 0;
+  HWND control = nullptr;
+};
+// Both return true when they handled the message; a notify handler sets its result.
+using CommandHandler = bool (*)(Form& form, const Command& command);
+using NotifyHandler = bool (*)(Form& form, const NMHDR& notify, LRESULT& result);
 // The form's load work, run by the deferred load step after WM_SIZE and before the repaint.
 using FormLoad = void (*)(Form& form);
 
@@ -27,7 +39,9 @@ struct FormSpec {
   int x = 0, y = 0, width = 0, height = 0;  // 1/96 inch
   DWORD style = 0, exStyle = 0;
   HWND parent = nullptr;  // null for a top-level form
-  FormHandler handler = nullptr;
+  FormHandler handler = nullptr;  // every message, before the routed ones below
+  CommandHandler onCommand = nullptr;
+  NotifyHandler onNotify = nullptr;
   FormLoad onLoad = nullptr;
 };
 
@@ -35,14 +49,14 @@ struct Form {
   HWND hwnd = nullptr;
   std::wstring name;
   FormHandler handler = nullptr;
+  CommandHandler onCommand = nullptr;
+  NotifyHandler onNotify = nullptr;
   FormLoad onLoad = nullptr;
   HFONT font = nullptr;
-  COLORREF background = 0;
   std::vector<std::unique_ptr<Drawn>> drawn;
   HWND lastFocus = nullptr;
   HWND disabledOwner = nullptr;
   HWND tooltip = nullptr;  // shared by the form's controls; each top-level window costs at start-up
-  void* page = nullptr;  // the page record that owns this form, for its handler
 };
 
 // Creates the form's window (registering its class once); nullptr when the window cannot be made,
@@ -54,6 +68,9 @@ void PostDeferredLoad(Form& form);
 // until the form's window is gone.
 void ShowModal(Form& form, int showCommand);
 void ShowModeless(Form& form, int showCommand);
+// Dispatches one message, offering it to the active window's dialog navigation first; false for
+// WM_QUIT, which it posts again for the loop outside.
+bool DispatchUiMessage(MSG& msg);
 // Gives the form the icon resource as its big (48 × 48) and small (32 × 32) icon, both shared.
 void SetFormIcons(Form& form, const wchar_t* resourceName);
 // Repaints the whole form (with background erase) at once.

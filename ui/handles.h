@@ -1,59 +1,17 @@
 #pragma once
-// Move-only owners for the platform's handles, so that no logic closes a handle by hand.
+// Move-only owners for the window kit's handles: internet, GDI, icons, image lists; the kernel
+// owners are in base/handles.h.
 #include <windows.h>
 #include <wininet.h>
 #include <commctrl.h>
 #include <utility>
 
+#include "base/handles.h"
+
 namespace ui {
 
-template <typename T, typename Traits>
-class Unique {
- public:
-  Unique() = default;
-  explicit Unique(T value) : value_(value) {}
-  Unique(const Unique&) = delete;
-  Unique& operator=(const Unique&) = delete;
-  Unique(Unique&& other) noexcept : value_(other.release()) {}
-  Unique& operator=(Unique&& other) noexcept {
-    if (this != &other) reset(other.release());
-    return *this;
-  }
-  ~Unique() { reset(); }
+using base::Unique;
 
-  T get() const { return value_; }
-  explicit operator bool() const { return value_ != Traits::Empty(); }
-  T release() { return std::exchange(value_, Traits::Empty()); }
-  void reset(T value = Traits::Empty()) {
-    if (value_ != Traits::Empty()) Traits::Close(value_);
-    value_ = value;
-  }
-  // For out-parameters of platform calls: releases what is held and hands out the slot.
-  T* put() {
-    reset();
-    return &value_;
-  }
-
- private:
-  T value_ = Traits::Empty();
-};
-
-struct HandleTraits {  // kernel objects whose empty value is NULL
-  static HANDLE Empty() { return nullptr; }
-  static void Close(HANDLE h) { ::CloseHandle(h); }
-};
-struct FileTraits {  // CreateFile and snapshots: empty is INVALID_HANDLE_VALUE
-  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE h) { ::CloseHandle(h); }
-};
-struct FindTraits {
-  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE h) { ::FindClose(h); }
-};
-struct KeyTraits {
-  static HKEY Empty() { return nullptr; }
-  static void Close(HKEY k) { ::RegCloseKey(k); }
-};
 struct InternetTraits {
   static HINTERNET Empty() { return nullptr; }
   static void Close(HINTERNET h) { ::InternetCloseHandle(h); }
@@ -72,10 +30,6 @@ struct ImageListTraits {
   static void Close(HIMAGELIST l) { ::ImageList_Destroy(l); }
 };
 
-using UniqueHandle = Unique<HANDLE, HandleTraits>;
-using UniqueFile = Unique<HANDLE, FileTraits>;
-using UniqueFind = Unique<HANDLE, FindTraits>;
-using UniqueKey = Unique<HKEY, KeyTraits>;
 using UniqueInternet = Unique<HINTERNET, InternetTraits>;
 using UniqueGdiObject = Unique<HGDIOBJ, GdiTraits>;
 using UniqueIcon = Unique<HICON, IconTraits>;

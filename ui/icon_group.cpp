@@ -108,14 +108,13 @@ void RegisterIconGroupClass(HINSTANCE instance) {
 
 void AttachIconGroup(HWND group) { SetWindowSubclass(group, IconGroupSubclass, kIconGroupSubclassId, 0); }
 
-void AddIconGroupItem(HWND group, const std::wstring& title, const std::wstring& tooltip, const wchar_t* iconResource) {
+void AddIconGroupItem(HWND group, const std::wstring& tooltip, const wchar_t* iconResource) {
   ControlRecord* record = RecordOf(group);
   if (!record) return;
   RECT rc{};
   GetClientRect(group, &rc);
   int side = rc.bottom - rc.top - 2 * ScaleX(2);
   IconItem item;
-  item.title = title;
   item.tooltip = tooltip;
   item.icon.reset(static_cast<HICON>(LoadImageW(App().instance, iconResource, IMAGE_ICON, side, side, 0)));
   record->iconItems.push_back(std::move(item));

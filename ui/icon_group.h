@@ -13,7 +13,7 @@ constexpr wchar_t kIconGroupClass[] = L"IconGroup";
 void RegisterIconGroupClass(HINSTANCE instance);
 // Makes an IconGroup window (created with AddControl) behave as an icon group.
 void AttachIconGroup(HWND group);
-void AddIconGroupItem(HWND group, const std::wstring& title, const std::wstring& tooltip,
+void AddIconGroupItem(HWND group, const std::wstring& tooltip,
                       const wchar_t* iconResource);
 
 }  // namespace ui

@@ -3,24 +3,17 @@
 #include <shellapi.h>
 
 #include "ui/app_data.h"
+#include "ui/form.h"
 #include "ui/handles.h"
 
 namespace ui {
 
 namespace {
-// Handles every queued message, offering each to the active window's dialog navigation first.
+// Handles every queued message as the form's message loop does.
 void PumpMessages() {
   MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return;
-    }
-    HWND active = GetActiveWindow();
-    if (active && IsDialogMessageW(active, &msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+    if (!DispatchUiMessage(msg)) return;
 }
 }  // namespace
 
@@ -29,7 +22,7 @@ void OpenWebPage(HWND owner, const std::wstring& url) {
   ShellExecuteW(owner, L"Open", url.c_str(), L"_blank", App().programFolder.c_str(), SW_SHOWNORMAL);
 
   // Let the shell start the browser while the window is away, without freezing the interface.
-  UniqueHandle timer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
+  base::UniqueHandle timer(CreateWaitableTimerW(nullptr, TRUE, nullptr));
   if (timer) {
     LARGE_INTEGER due;
     due.QuadPart = -10 * 10000LL;  // 10 ms, relative

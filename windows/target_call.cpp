@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace {
 // How often the wait looks at the target; the platform counts a program as hung after about 5 s
@@ -17,11 +17,15 @@ bool CallFinished(HANDLE done) { return WaitForSingleObject(done, 0) == WAIT_OBJ
 bool RunWhileTargetAnswers(HWND target, std::function<void()> call) {
   if (!IsWindow(target) || IsHungAppWindow(target)) return false;
   // Shared with the helper, which may outlive this wait.
-  auto done = std::make_shared<ui::UniqueHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  auto done = std::make_shared<base::UniqueHandle>(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!*done) return false;
   try {
     std::thread([done, call = std::move(call)] {
-      call();
+      try {
+        call();
+      } catch (const std::exception&) {
+        // Nothing may leave a thread's function; the call counts as finished.
+      }
       SetEvent(done->get());
     }).detach();
   } catch (const std::system_error&) {

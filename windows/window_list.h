@@ -1,12 +1,25 @@
 #pragma once
-// The page's list of the visible top-level windows of running SketchUp processes: each item is a
-// window's title, its item data the window's handle.
+// windows/: SketchUp's windows, the operations on them, and the window page Form4.
+//
+// This file: the visible top-level windows of running SketchUp processes.
 #include <windows.h>
 
-// Rebuilds List1 from the running SketchUp processes, selects item 0 and sets Frame1's caption.
-void RefreshWindowList();
-// The desktop enumeration's step: lists the window when it is visible and belongs to one of the
-// processes in ids (a DWORD array, the count in slot 0, the process ids after it). Always TRUE.
-BOOL CALLBACK AddSketchUpWindow(HWND window, LPARAM ids);
-// Puts the selected item's title on List1's tooltip (none for an empty title).
-void ShowSelectedTitleTip();
+#include <string>
+#include <vector>
+
+struct WindowEntry {
+  std::wstring title;  // as read when listed, at most 255 characters
+  HWND window = nullptr;
+};
+
+// The visible top-level windows of the given processes, in the desktop's order.
+std::vector<WindowEntry> FindSketchUpWindows(const std::vector<DWORD>& processIds);
+
+// What one desktop enumeration looks for and what it found so far.
+struct WindowSearch {
+  std::vector<DWORD> processIds;
+  std::vector<WindowEntry> found;
+};
+// The desktop enumeration's step: adds the window when it is visible and belongs to one of the
+// search's processes (search is a WindowSearch*). Always TRUE.
+BOOL CALLBACK AddSketchUpWindow(HWND window, LPARAM search);

@@ -1,9 +1,6 @@
 #include "windows/window_ops.h"
 
-#include "ui/message_box.h"
-#include "windows/page_record.h"
 #include "windows/target_call.h"
-#include "windows/window_list.h"
 
 namespace {
 constexpr UINT kMoveFlags = SWP_NOSIZE | SWP_NOOWNERZORDER;  // 0x0201
@@ -33,47 +30,33 @@ void RequestClose(HWND window) {
   SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG, INFINITE, &answer);
 }
 
-void RunOperation(int operation, HWND target) {
+void RunOperation(WindowOperation operation, HWND target) {
   switch (operation) {
-    case kResetPosition:
+    case WindowOperation::kResetPosition:
       MoveTo(target, 0, 0);
       break;
-    case kPinOnTop:
+    case WindowOperation::kPinOnTop:
       SetWindowPos(target, HWND_TOPMOST, 0, 0, 0, 0, kZOrderFlags);
       break;
-    case kUnpin:
+    case WindowOperation::kUnpin:
       SetWindowPos(target, HWND_NOTOPMOST, 0, 0, 0, 0, kZOrderFlags);
       break;
-    case kDisable:
+    case WindowOperation::kDisable:
       EnableWindow(target, FALSE);
       break;
-    case kEnable:
+    case WindowOperation::kEnable:
       EnableWindow(target, TRUE);
       break;
-    case kShake:
+    case WindowOperation::kShake:
       Shake(target);
       break;
-    case kClose:
+    case WindowOperation::kClose:
       RequestClose(target);
       break;
   }
 }
 }  // namespace
 
-void ApplyWindowOperation(int operation, HWND page) {
-  if (operation < 0 || operation >= kOperationCount) return;
-  HWND list = GetDlgItem(page, kList1Id);
-  LRESULT selected = SendMessageW(list, LB_GETCURSEL, 0, 0);
-  if (selected == LB_ERR) {
-    ui::ShowMessage(page, L"请选中要操作的窗口再操作！");
-    return;
-  }
-  auto target = reinterpret_cast<HWND>(SendMessageW(list, LB_GETITEMDATA, selected, 0));
-  if (!IsWindow(target)) {
-    ui::ShowMessage(GetAncestor(page, GA_ROOT), L"窗口已被销毁，请刷新列表后再操作！");
-    return;
-  }
-  // A hung SketchUp would block these calls for good; the page goes on without them instead.
+void ApplyWindowOperation(WindowOperation operation, HWND target) {
   RunWhileTargetAnswers(target, [operation, target] { RunOperation(operation, target); });
-  if (operation == kClose) RefreshWindowList();
 }

@@ -1,8 +1,8 @@
 #pragma once
-// The seven operations of the page's Command2 buttons on the selected window entry.
+// The seven operations of the page's Command2 buttons on a SketchUp window.
 #include <windows.h>
 
-enum WindowOperation {
+enum class WindowOperation {
   kResetPosition = 0,  // "重置位置"
   kPinOnTop = 1,       // "窗口置顶"
   kUnpin = 2,          // "取消置顶"
@@ -12,6 +12,6 @@ enum WindowOperation {
   kClose = 6,          // "关闭窗口"
 };
 
-// Applies operation (a Command2 index) to the window of List1's selected entry; page owns the
-// message shown when nothing is selected. Other numbers do nothing.
-void ApplyWindowOperation(int operation, HWND page);
+// Applies the operation to target while its program answers: a hung SketchUp would block the
+// calls for good, and the page goes on without them instead.
+void ApplyWindowOperation(WindowOperation operation, HWND target);

@@ -1,22 +1,28 @@
 #include "windows/window_page.h"
 
 #include <iterator>
+#include <memory>
 
-#include "ui/control.h"
-#include "ui/dpi.h"
-#include "ui/drawn.h"
-#include "ui/form.h"
-#include "ui/tooltip.h"
-#include "windows/page_record.h"
+#include "discovery/sketchup_running.h"
+#include "ui/kit.h"
 #include "windows/window_list.h"
 #include "windows/window_ops.h"
+#include "windows/window_page_ids.h"
 
 namespace {
-constexpr wchar_t kFont[] = L"Microsoft YaHei,9,0";
+using namespace form4;
+
 constexpr int kListItemHeight = 18;
 constexpr DWORD kButtonStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER;
 
-WindowPage thePage;
+struct WindowPage {
+  ui::Form* form = nullptr;
+  HWND list = nullptr;         // List1: the window entries
+  ui::Drawn* frame = nullptr;  // Frame1, whose caption tells the outcome of the last refresh
+};
+
+// Made by CreateWindowPage, freed when the page's window is destroyed.
+std::unique_ptr<WindowPage> page;
 
 struct ButtonRow {
   int id;
@@ -25,100 +31,151 @@ struct ButtonRow {
   const wchar_t* tooltip;
 };
 
+constexpr int Command2Id(WindowOperation operation) { return kCommand2[static_cast<int>(operation)]; }
+
 // Command1 and Command2(0), then Command2(1..6): the order of creation and of the Tab key.
 constexpr ButtonRow kTopButtons[] = {
-    {kCommand1Id, 232, 41, L"刷新列表", L"刷新窗口列表"},
-    {kCommand2Ids[kResetPosition], 317, 41, L"重置位置", L"将窗口移到屏幕左上角"},
+    {kCommand1, 232, 41, L"刷新列表", L"刷新窗口列表"},
+    {Command2Id(WindowOperation::kResetPosition), 317, 41, L"重置位置", L"将窗口移到屏幕左上角"},
 };
 constexpr ButtonRow kOperationButtons[] = {
-    {kCommand2Ids[kPinOnTop], 232, 89, L"窗口置顶", L"将窗口位于顶层"},
-    {kCommand2Ids[kUnpin], 317, 89, L"取消置顶", L"取消窗口顶层"},
-    {kCommand2Ids[kDisable], 232, 137, L"禁用窗口", L"使窗口不接收鼠标键盘操作"},
-    {kCommand2Ids[kEnable], 317, 137, L"解除禁用", L"使窗口接收鼠标键盘操作"},
-    {kCommand2Ids[kShake], 232, 186, L"抖动窗口", L"标记窗口位置"},
-    {kCommand2Ids[kClose], 317, 186, L"关闭窗口", L"关掉窗口"},
+    {Command2Id(WindowOperation::kPinOnTop), 232, 89, L"窗口置顶", L"将窗口位于顶层"},
+    {Command2Id(WindowOperation::kUnpin), 317, 89, L"取消置顶", L"取消窗口顶层"},
+    {Command2Id(WindowOperation::kDisable), 232, 137, L"禁用窗口", L"使窗口不接收鼠标键盘操作"},
+    {Command2Id(WindowOperation::kEnable), 317, 137, L"解除禁用", L"使窗口接收鼠标键盘操作"},
+    {Command2Id(WindowOperation::kShake), 232, 186, L"抖动窗口", L"标记窗口位置"},
+    {Command2Id(WindowOperation::kClose), 317, 186, L"关闭窗口", L"关掉窗口"},
 };
 
 // The Command2 index of a button id, or -1.
-int OperationOf(int id) {
-  for (int index = 0; index < kOperationCount; ++index)
-    if (kCommand2Ids[index] == id) return index;
+int OperationIndexOf(int id) {
+  for (int index = 0; index < kCommand2Count; ++index)
+    if (kCommand2[index] == id) return index;
   return -1;
 }
 
-bool OnPageMessage(ui::Form& form, UINT msg, WPARAM wp, LPARAM, LRESULT& result) {
-  if (msg == WM_NCDESTROY) {
-    thePage = WindowPage{};
-    return false;
+void OnOperationClicked(WindowOperation operation) {
+  ui::ListBox list(page->list);
+  const int selected = list.Selected();
+  if (selected < 0) {
+    ui::ShowMessage(page->form->hwnd, L"请选中要操作的窗口再操作！");
+    return;
   }
-  if (msg != WM_COMMAND) return false;
-  const int id = LOWORD(wp);
-  const int code = HIWORD(wp);
-  if (id == kList1Id && code == LBN_SELCHANGE) {
-    ShowSelectedTitleTip();
-  } else if (id == kCommand1Id && code == BN_CLICKED) {
-    RefreshWindowList();
-  } else if (int operation = OperationOf(id); operation >= 0 && code == BN_CLICKED) {
-    ApplyWindowOperation(operation, form.hwnd);
-  } else {
-    return false;
+  auto target = reinterpret_cast<HWND>(list.ItemData(selected));
+  if (!IsWindow(target)) {
+    ui::ShowMessage(GetAncestor(page->form->hwnd, GA_ROOT), L"窗口已被销毁，请刷新列表后再操作！");
+    return;
   }
-  result = 0;
+  ApplyWindowOperation(operation, target);
+  if (operation == WindowOperation::kClose) RefreshWindowList();
+}
+
+bool OnCommand(ui::Form&, const ui::Command& command) {
+  switch (command.id) {
+    case kList1:
+      if (command.code != LBN_SELCHANGE) return false;
+      ShowSelectedTitleTip();
+      return true;
+    case kCommand1:
+      if (command.code != BN_CLICKED) return false;
+      RefreshWindowList();
+      return true;
+  }
+  const int operation = OperationIndexOf(command.id);
+  if (operation < 0 || command.code != BN_CLICKED) return false;
+  OnOperationClicked(static_cast<WindowOperation>(operation));
   return true;
 }
 
-void OnPageLoad(ui::Form&) { RefreshWindowList(); }
+bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
+  if (msg == WM_NCDESTROY) page.reset();
+  return false;
+}
+
+void OnLoad(ui::Form&) { RefreshWindowList(); }
 
 bool AddButtons(ui::Form& form, const ButtonRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const ButtonRow& row = rows[i];
-    HWND button = ui::AddControl(form, {L"BUTTON", row.id, row.caption, row.x, row.y, 80, 30, kButtonStyle, 0, nullptr});
+    ui::ControlSpec spec;
+    spec.keyword = L"BUTTON";
+    spec.id = row.id;
+    spec.caption = row.caption;
+    spec.x = row.x, spec.y = row.y, spec.width = 80, spec.height = 30;
+    spec.style = kButtonStyle;
+    HWND button = ui::AddControl(form, spec);
     if (!button) return false;
-    ui::SetControlFont(button, kFont);
+    ui::SetControlFont(button, ui::kPageFont);
     ui::SetTooltip(button, row.tooltip);
   }
   return true;
 }
 
-bool AddControls(ui::Form& form) {
-  HWND list = ui::AddControl(form, {L"LISTBOX", kList1Id, L"", 15, 36, 193, 185,
-                                    WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY,
-                                    WS_EX_CLIENTEDGE, nullptr});
-  if (!list) return false;
-  ui::SetControlFont(list, kFont);
-  SendMessageW(list, LB_SETITEMHEIGHT, 0, ui::ScaleY(kListItemHeight));
-  thePage.list = list;
+bool AddControls(WindowPage& record) {
+  ui::Form& form = *record.form;
+  ui::ControlSpec spec;
+  spec.keyword = L"LISTBOX";
+  spec.id = kList1;
+  spec.x = 15, spec.y = 36, spec.width = 193, spec.height = 185;
+  spec.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
+  spec.exStyle = WS_EX_CLIENTEDGE;
+  record.list = ui::AddControl(form, spec);
+  if (!record.list) return false;
+  ui::SetControlFont(record.list, ui::kPageFont);
+  ui::ListBox(record.list).SetItemHeight(ui::ScaleY(kListItemHeight));
 
   if (!AddButtons(form, kTopButtons, std::size(kTopButtons))) return false;
-  thePage.frame = ui::AddFrame(form, kFrame1Id, 11, 15, 200, 210, L"选择操作窗口", kFont);
-  ui::AddFrame(form, kFrame2Id, 224, 15, 180, 210, L"窗口管理", kFont);
+  record.frame = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择操作窗口", ui::kPageFont);
+  ui::AddFrame(form, kFrame2, 224, 15, 180, 210, L"窗口管理", ui::kPageFont);
   return AddButtons(form, kOperationButtons, std::size(kOperationButtons));
 }
 }  // namespace
 
-WindowPage& TheWindowPage() { return thePage; }
-
 HWND CreateWindowPage(HWND parent) {
+  if (page) return nullptr;  // one page at a time: its record is the global one
   ui::FormSpec design;
   design.name = L"Form4";
   design.caption = L"窗口管理";
-  design.width = 416;
-  design.height = 239;
+  design.width = ui::kPageWidth;
+  design.height = ui::kPageHeight;
   design.style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
   design.exStyle = WS_EX_CONTROLPARENT;
   design.parent = parent;
-  design.handler = OnPageMessage;
-  design.onLoad = OnPageLoad;
+  design.handler = OnMessage;
+  design.onCommand = OnCommand;
+  design.onLoad = OnLoad;
   ui::Form* form = ui::CreateForm(design);
   if (!form) return nullptr;
-  thePage = WindowPage{form, nullptr, nullptr};
-  form->page = &thePage;
-  if (!AddControls(*form)) {
-    DestroyWindow(form->hwnd);  // frees the record and empties the page
+  page = std::make_unique<WindowPage>();
+  page->form = form;
+  if (!AddControls(*page)) {
+    DestroyWindow(form->hwnd);  // frees the record
     return nullptr;
   }
-  SetFocus(thePage.list);
-  form->lastFocus = thePage.list;
+  SetFocus(page->list);
+  form->lastFocus = page->list;
   ui::PostDeferredLoad(*form);
   return form->hwnd;
+}
+
+void RefreshWindowList() {
+  if (!page || !page->list || !page->frame) return;
+  const std::vector<DWORD> processes = SketchUpProcessIds();
+  ui::ListBox list(page->list);
+  list.Clear();
+  if (processes.empty()) {
+    ui::SetDrawnCaption(*page->frame, L"无可操作窗口");
+    return;
+  }
+  ui::SetDrawnCaption(*page->frame, L"选择操作窗口");
+  for (const WindowEntry& entry : FindSketchUpWindows(processes)) {
+    int index = list.Add(entry.title);
+    if (index >= 0) list.SetItemData(index, reinterpret_cast<LPARAM>(entry.window));
+  }
+  if (list.Count() > 0) list.Select(0);
+}
+
+void ShowSelectedTitleTip() {
+  if (!page || !page->list || !IsWindow(page->list)) return;
+  ui::SetTooltip(page->list, ui::ListBox(page->list).SelectedText());
 }

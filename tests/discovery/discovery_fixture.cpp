@@ -5,8 +5,8 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "ui/handles.h"
-#include "ui/text.h"
+#include "base/handles.h"
+#include "base/text.h"
 
 namespace fs = std::filesystem;
 
@@ -20,8 +20,8 @@ void Check(bool ok, const char* what) {
 
 std::wstring VersionKeyPath(const std::wstring& entry) { return L"SOFTWARE\\SketchUp\\" + entry; }
 
-ui::UniqueKey CreateKey(const std::wstring& path) {
-  ui::UniqueKey key;
+base::UniqueKey CreateKey(const std::wstring& path) {
+  base::UniqueKey key;
   Check(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.put(),
                         nullptr) == ERROR_SUCCESS,
         "cannot create a registry key");
@@ -62,7 +62,7 @@ void RemoveTree(const std::wstring& path) {
 bool ExistsWide(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void SetVariable(const char* name, const std::wstring& value) {
-  auto narrow = ui::ToAnsi(value);
+  auto narrow = base::ToAnsi(value);
   Check(narrow.has_value(), "variable value outside the code page");
   Check(_putenv_s(name, narrow->c_str()) == 0, "cannot set a variable");
 }
@@ -78,7 +78,7 @@ void SetInstallLocation(const std::wstring& entry, const std::wstring& value) {
 }
 
 void SetInstallLocationBytes(const std::wstring& entry, const void* data, DWORD bytes, DWORD type) {
-  ui::UniqueKey key = CreateKey(VersionKeyPath(entry) + L"\\InstallLocation");
+  base::UniqueKey key = CreateKey(VersionKeyPath(entry) + L"\\InstallLocation");
   Check(RegSetValueExW(key.get(), nullptr, 0, type, static_cast<const BYTE*>(data), bytes) == ERROR_SUCCESS,
         "cannot set a registry value");
 }

@@ -3,35 +3,36 @@
 #include <gtest/gtest.h>
 
 #include "discovery/discovery_fixture.h"
-#include "discovery/login_user.h"
+#include "base/login_user.h"
 #include "discovery/plugin_folders.h"
-#include "ui/text.h"
+#include "base/environment.h"
+#include "base/text.h"
 
 namespace {
 
 struct UserCase {
-  std::wstring name;  // what GetLoginUserName answers
-  int automaticFolder;
+  std::wstring name;  // what base::GetLoginUserName answers
+  PluginFolder automaticFolder;
 };
 
 const UserCase kCases[] = {
-    {L"alice", kPerUserFolder},
-    {L"张三", kAllUsersFolder},
-    {L"Jos\u00E9", kAllUsersFolder},
-    {std::wstring(254, L'u'), kPerUserFolder},  // fits the 255-unit buffer with its null
-    {L"", kPerUserFolder},                       // 255 letters do not fit: no name
+    {L"alice", PluginFolder::kPerUser},
+    {L"张三", PluginFolder::kAllUsers},
+    {L"Jos\u00E9", PluginFolder::kAllUsers},
+    {std::wstring(254, L'u'), PluginFolder::kPerUser},  // fits the 255-unit buffer with its null
+    {L"", PluginFolder::kPerUser},                       // 255 letters do not fit: no name
 };
 
 TEST(LoginUserTest, NameAndAutomaticFolder) {
-  ui::UseUserDefaultLocale();
+  base::UseUserDefaultLocale();
   const UserCase& c = kCases[VQ_USER_CASE];
-  EXPECT_EQ(GetLoginUserName(), c.name);
+  EXPECT_EQ(base::GetLoginUserName(), c.name);
 
   vqtest::TempFolder temp;
   vqtest::SetVariable("APPDATA", temp / L"Roaming");
   vqtest::SetVariable("ALLUSERSPROFILE", temp / L"ProgramData");
-  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", kAutomaticFolder), GetPluginFolder(L"SketchUp 2021", c.automaticFolder));
-  EXPECT_NE(GetPluginFolder(L"SketchUp 2021", kPerUserFolder), GetPluginFolder(L"SketchUp 2021", kAllUsersFolder));
+  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kAutomatic), GetPluginFolder(L"SketchUp 2021", c.automaticFolder));
+  EXPECT_NE(GetPluginFolder(L"SketchUp 2021", PluginFolder::kPerUser), GetPluginFolder(L"SketchUp 2021", PluginFolder::kAllUsers));
 }
 
 }  // namespace

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "discovery/discovery_fixture.h"
-#include "ui/text.h"
+#include "base/environment.h"
+#include "base/text.h"
 
 namespace {
 
 class PluginFoldersTest : public testing::Test {
  protected:
   void SetUp() override {
-    ui::UseUserDefaultLocale();
+    base::UseUserDefaultLocale();
     vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
     vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
   }
@@ -24,22 +25,20 @@ TEST_F(PluginFoldersTest, BuildsBothFoldersFromTheVariablesAndTheWholeEntry) {
   struct Case {
     const char* appData;
     const wchar_t* entry;
-    int choice;
+    PluginFolder choice;
     const wchar_t* folder;
   };
   vqtest::SetVariable("ALLUSERSPROFILE", L"C:\\ProgramData");
   const Case cases[] = {
-      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", 1,
+      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kPerUser,
        L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
-      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", 2, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
-      {"C:\\users\\ann\\AppData\\Roaming", L"Viewer for SketchUp", 1,
+      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
+      {"C:\\users\\ann\\AppData\\Roaming", L"Viewer for SketchUp", PluginFolder::kPerUser,
        L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\Viewer for SketchUp\\SketchUp\\Plugins"},
-      {"", L"SketchUp 2021", 1, L"\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},  // variable not set
-      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", 3, L""},
-      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", -1, L""},
+      {"", L"SketchUp 2021", PluginFolder::kPerUser, L"\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},  // variable not set
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "APPDATA=" << c.appData << " choice " << c.choice);
+    SCOPED_TRACE(testing::Message() << "APPDATA=" << c.appData << " choice " << static_cast<int>(c.choice));
     _putenv_s("APPDATA", c.appData);
     EXPECT_EQ(GetPluginFolder(c.entry, c.choice), c.folder);
   }
@@ -47,7 +46,7 @@ TEST_F(PluginFoldersTest, BuildsBothFoldersFromTheVariablesAndTheWholeEntry) {
 
 TEST_F(PluginFoldersTest, ReadsAVariableInTheCodePage) {
   vqtest::SetVariable("APPDATA", L"C:\\users\\张三\\AppData\\Roaming");
-  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", 1), L"C:\\users\\张三\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins");
+  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kPerUser), L"C:\\users\\张三\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins");
 }
 
 TEST(HasNonAsciiCharTest, CountsCodeUnitsAbove128) {
@@ -91,11 +90,10 @@ TEST_F(PluginFoldersTest, InstalledWhereTheLoaderFileIs) {
     vqtest::RemoveTree(temp_ / L"ProgramData");
     if (c.inFolder1) vqtest::MakeFile(Folder(1, entry) + L"\\" + kLoaderFileName);
     if (c.inFolder2) vqtest::MakeFile(Folder(2, entry) + L"\\" + kLoaderFileName);
-    EXPECT_EQ(IsPluginInstalled(entry, 0), c.which0);
-    EXPECT_EQ(IsPluginInstalled(entry, 1), c.which1);
-    EXPECT_EQ(IsPluginInstalled(entry, 2), c.which2);
-    EXPECT_FALSE(IsPluginInstalled(entry, 3));
-    EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2022", 0));  // the entry is part of the path
+    EXPECT_EQ(IsPluginInstalled(entry, PluginFolder::kAutomatic), c.which0);
+    EXPECT_EQ(IsPluginInstalled(entry, PluginFolder::kPerUser), c.which1);
+    EXPECT_EQ(IsPluginInstalled(entry, PluginFolder::kAllUsers), c.which2);
+    EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2022", PluginFolder::kAutomatic));  // the entry is part of the path
   }
 }
 
@@ -104,8 +102,8 @@ TEST_F(PluginFoldersTest, OnlyTheLoaderNameCounts) {
   vqtest::MakeFolder(Folder(1, entry) + L"\\" + kLoaderFileName);  // a directory of that name counts
   vqtest::MakeFolder(Folder(2, entry) + L"\\" + kPluginSubfolderName);  // the plug-in's folder alone does not
   vqtest::MakeFile(Folder(2, entry) + L"\\" + kPluginSubfolderName + L"\\" + kLoaderFileName);
-  EXPECT_TRUE(IsPluginInstalled(entry, 1));
-  EXPECT_FALSE(IsPluginInstalled(entry, 2));
+  EXPECT_TRUE(IsPluginInstalled(entry, PluginFolder::kPerUser));
+  EXPECT_FALSE(IsPluginInstalled(entry, PluginFolder::kAllUsers));
 }
 
 }  // namespace

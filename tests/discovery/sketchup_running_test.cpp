@@ -10,7 +10,7 @@
 #include <string>
 
 #include "discovery/discovery_fixture.h"
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::wstring StandInPath(const std::wstring& name) {
 }
 
 std::wstring SnapshotName(DWORD id) {
-  ui::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  base::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W process{};
   process.dwSize = sizeof(process);
   for (BOOL more = Process32FirstW(snapshot.get(), &process); more; more = Process32NextW(snapshot.get(), &process))
@@ -43,7 +43,7 @@ class StandIn {
                         &startup, &info))
       return;
     process_.reset(info.hProcess);
-    ui::UniqueHandle thread(info.hThread);
+    base::UniqueHandle thread(info.hThread);
     id_ = info.dwProcessId;
     for (int i = 0; i < 200 && !vqtest::ExistsWide(ready); ++i) Sleep(50);
   }
@@ -55,7 +55,7 @@ class StandIn {
   DWORD id() const { return id_; }
 
  private:
-  ui::UniqueHandle process_;
+  base::UniqueHandle process_;
   DWORD id_ = 0;
 };
 
@@ -100,7 +100,7 @@ TEST(SketchUpRunningTest, ListsEverySketchUpProcess) {
   EXPECT_TRUE(IsSketchUpRunning());
   // In the order the snapshot has them.
   std::vector<DWORD> expected;
-  ui::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  base::UniqueFile snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   PROCESSENTRY32W process{};
   process.dwSize = sizeof(process);
   for (BOOL more = Process32FirstW(snapshot.get(), &process); more; more = Process32NextW(snapshot.get(), &process))

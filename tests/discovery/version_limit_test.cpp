@@ -6,7 +6,7 @@
 
 #include "discovery/discovery_fixture.h"
 #include "discovery/version_list.h"
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ std::wstring EntryAt(int index) {
 }
 
 std::wstring SubKeyNameAt(DWORD index) {
-  ui::UniqueKey key;
+  base::UniqueKey key;
   if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp", 0, KEY_ENUMERATE_SUB_KEYS, key.put()) != ERROR_SUCCESS)
     return {};
   wchar_t name[256] = {};

@@ -1,4 +1,5 @@
 #include "discovery/version_list.h"
+#include "discovery/version_list_box.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,8 +7,9 @@
 #include "discovery/discovery_fixture.h"
 #include "discovery/install_dir.h"
 #include "ui/drawn.h"
-#include "ui/handles.h"
-#include "ui/text.h"
+#include "base/handles.h"
+#include "base/environment.h"
+#include "base/text.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ const wchar_t kNothingFound[] = L"请先安装草图大师";
 class VersionListTest : public testing::Test {
  protected:
   void SetUp() override {
-    ui::UseUserDefaultLocale();
+    base::UseUserDefaultLocale();
     vqtest::RemoveSketchUpKey();
     vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
     vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
@@ -30,10 +32,10 @@ class VersionListTest : public testing::Test {
   }
   void TearDown() override { vqtest::RemoveSketchUpKey(); }
 
-  std::wstring RootFolder(int root) const {
-    return temp_ / (root == kPerUserRoot ? L"Roaming\\SketchUp\\" : L"ProgramData\\SketchUp\\");
+  std::wstring RootFolder(DataRoot root) const {
+    return temp_ / (root == DataRoot::kPerUser ? L"Roaming\\SketchUp\\" : L"ProgramData\\SketchUp\\");
   }
-  void AddVersionFolder(int root, const std::wstring& name) const { vqtest::MakeFolder(RootFolder(root) + name); }
+  void AddVersionFolder(DataRoot root, const std::wstring& name) const { vqtest::MakeFolder(RootFolder(root) + name); }
   // A registry version whose installation folder holds the program; returns that folder.
   std::wstring AddInstalledVersion(const std::wstring& entry) const {
     const std::wstring dir = temp_ / (L"Apps\\" + entry + L"\\");
@@ -51,13 +53,13 @@ TEST_F(VersionListTest, RegistryNamesMustHoldSketchUpAsWritten) {
   for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"Sketchup 2020", L"SKETCHUP 2019",
                                L"Viewer for SketchUp", L"LayOut 2022"})
     AddInstalledVersion(entry);
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2017");  // no fallback while the registry has versions
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2017");  // no fallback while the registry has versions
 
   EXPECT_THAT(FindRegistryVersions(), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"Viewer for SketchUp"));
   ListVersionsFromRegistry(window_.list(), frame_);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"Viewer for SketchUp"));
   EXPECT_EQ(window_.Selection(), 0);
-  EXPECT_EQ(ui::DrawnCaption(frame_), kFrameCaption);
+  EXPECT_EQ(frame_.caption, kFrameCaption);
 }
 
 TEST_F(VersionListTest, FollowsAProgramInASketchUpSubfolder) {
@@ -72,7 +74,7 @@ TEST_F(VersionListTest, ReadsTheSixtyFourBitView) {
   const std::wstring dir = temp_ / L"Apps\\SketchUp 2016\\";
   vqtest::MakeFile(dir + L"SketchUp.exe");
   {
-    ui::UniqueKey key;
+    base::UniqueKey key;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp\\SketchUp 2016\\InstallLocation", 0, nullptr, 0,
                               KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, key.put(), nullptr),
               ERROR_SUCCESS);
@@ -113,7 +115,7 @@ TEST_P(SkippedVersionTest, IsLeftOutAndTheFoldersAnswer) {
   GetParam().setUp(temp_.path());
   EXPECT_THAT(FindRegistryVersions(), IsEmpty());
 
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2017");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2017");
   ListVersionsFromRegistry(window_.list(), frame_);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2017"));
   EXPECT_EQ(window_.Selection(), 0);
@@ -122,7 +124,7 @@ TEST_P(SkippedVersionTest, IsLeftOutAndTheFoldersAnswer) {
 TEST_P(SkippedVersionTest, IsLeftOutBesideAGoodOne) {
   GetParam().setUp(temp_.path());
   AddInstalledVersion(L"SketchUp 2023");
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2017");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2017");
   ListVersionsFromRegistry(window_.list(), frame_);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2023"));
 }
@@ -167,19 +169,19 @@ class FallbackTest : public VersionListTest, public testing::WithParamInterface<
 TEST_P(FallbackTest, ListsTheFirstRootWithVersions) {
   const FallbackCase& c = GetParam();
   if (c.registryKeyWithoutVersions) AddInstalledVersion(L"LayOut 2022");
-  vqtest::MakeFolder(RootFolder(kAllUsersRoot));  // the all-users root exists; the per-user one only with versions
-  for (const std::wstring& name : c.perUser) AddVersionFolder(kPerUserRoot, name);
-  for (const std::wstring& name : c.allUsers) AddVersionFolder(kAllUsersRoot, name);
+  vqtest::MakeFolder(RootFolder(DataRoot::kAllUsers));  // the all-users root exists; the per-user one only with versions
+  for (const std::wstring& name : c.perUser) AddVersionFolder(DataRoot::kPerUser, name);
+  for (const std::wstring& name : c.allUsers) AddVersionFolder(DataRoot::kAllUsers, name);
 
   ListVersionsFromRegistry(window_.list(), frame_);
 
   EXPECT_EQ(window_.Items(), c.listed);
   if (c.listed.empty()) {
     EXPECT_EQ(window_.Selection(), LB_ERR);
-    EXPECT_EQ(ui::DrawnCaption(frame_), kNothingFound);
+    EXPECT_EQ(frame_.caption, kNothingFound);
   } else {
     EXPECT_EQ(window_.Selection(), 0);
-    EXPECT_EQ(ui::DrawnCaption(frame_), kFrameCaption);
+    EXPECT_EQ(frame_.caption, kFrameCaption);
   }
 }
 
@@ -194,27 +196,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FallbackCase>& info) { return std::string(info.param.name); });
 
 TEST_F(VersionListTest, FolderMethodListsOnlyVersionDirectories) {
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
-  AddVersionFolder(kPerUserRoot, L"SketchUp 草图 2022");
-  AddVersionFolder(kPerUserRoot, L"SketchUp");
-  AddVersionFolder(kPerUserRoot, L"SketchUp2020");
-  AddVersionFolder(kPerUserRoot, L"LayOut 2021");
-  AddVersionFolder(kPerUserRoot, L"SketchUp \u0E01");  // its name cannot come back through the code page
-  vqtest::MakeFile(RootFolder(kPerUserRoot) + L"SketchUp 2019");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2021");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 草图 2022");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp2020");
+  AddVersionFolder(DataRoot::kPerUser, L"LayOut 2021");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp \u0E01");  // its name cannot come back through the code page
+  vqtest::MakeFile(RootFolder(DataRoot::kPerUser) + L"SketchUp 2019");
   window_.Add(L"stale entry");
 
-  EXPECT_THAT(FindFolderVersions(kPerUserRoot), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
-  ListVersionsFromFolders(window_.list(), kPerUserRoot);
+  EXPECT_THAT(FindFolderVersions(DataRoot::kPerUser), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
+  ListVersionsFromFolders(window_.list(), DataRoot::kPerUser);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
   EXPECT_EQ(window_.Selection(), 0);
 }
 
 TEST_F(VersionListTest, FolderMethodEmptiesTheListWhenItFindsNothing) {
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2021");
   window_.Add(L"stale entry");
   SendMessageW(window_.list(), LB_SETCURSEL, 0, 0);
 
-  ListVersionsFromFolders(window_.list(), kAllUsersRoot);  // that root does not even exist
+  ListVersionsFromFolders(window_.list(), DataRoot::kAllUsers);  // that root does not even exist
   EXPECT_THAT(window_.Items(), IsEmpty());
   EXPECT_EQ(window_.Selection(), LB_ERR);
 }
@@ -229,39 +231,39 @@ TEST_F(VersionListTest, AMissingVariableSearchesTheCurrentDriveRoot) {
   vqtest::SetVariable("APPDATA", L"");
 
   ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
-  const std::vector<std::wstring> found = FindFolderVersions(kPerUserRoot);
+  const std::vector<std::wstring> found = FindFolderVersions(DataRoot::kPerUser);
   SetCurrentDirectoryW(previous);
   vqtest::RemoveTree(root);
   EXPECT_THAT(found, ElementsAre(L"SketchUp 2031"));
 }
 
 TEST_F(VersionListTest, SwitchingAlternatesPerUserAndAllUsers) {
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
-  AddVersionFolder(kAllUsersRoot, L"SketchUp 2018");
-  int toggle = 0;
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2021");
+  AddVersionFolder(DataRoot::kAllUsers, L"SketchUp 2018");
+  DataRoot toggle = DataRoot::kPerUser;
 
   SwitchVersionListing(window_.list(), toggle);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021"));
-  EXPECT_EQ(toggle, 1);
+  EXPECT_EQ(toggle, DataRoot::kAllUsers);
 
   SwitchVersionListing(window_.list(), toggle);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2018"));
   EXPECT_EQ(window_.Selection(), 0);
-  EXPECT_EQ(toggle, 0);
+  EXPECT_EQ(toggle, DataRoot::kPerUser);
 
   SwitchVersionListing(window_.list(), toggle);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021"));
-  EXPECT_EQ(toggle, 1);
+  EXPECT_EQ(toggle, DataRoot::kAllUsers);
 }
 
 TEST_F(VersionListTest, SwitchingToAnEmptyRootLeavesAnEmptyList) {
-  AddVersionFolder(kPerUserRoot, L"SketchUp 2021");
-  int toggle = 0;
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2021");
+  DataRoot toggle = DataRoot::kPerUser;
   SwitchVersionListing(window_.list(), toggle);
   SwitchVersionListing(window_.list(), toggle);
   EXPECT_THAT(window_.Items(), IsEmpty());
   EXPECT_EQ(window_.Selection(), LB_ERR);
-  EXPECT_EQ(toggle, 0);
+  EXPECT_EQ(toggle, DataRoot::kPerUser);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "driver/files.h"
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 
@@ -14,7 +14,7 @@ const wchar_t kProgramFolders[] = L"C:\\Program Files\\SketchUp";
 
 bool AddRegistryVersion(const std::wstring& entry, const std::wstring& installLocation) {
   std::wstring path = std::wstring(kSketchUpKey) + L"\\" + entry + L"\\InstallLocation";
-  ui::UniqueKey key;
+  base::UniqueKey key;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS)
     return false;

@@ -290,7 +290,7 @@ TEST(DemoSketchUp, RegistryAndDataFolders) {
   EXPECT_EQ(ReadFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb"), std::optional<std::string>("# loader\n"));
 
   ASSERT_TRUE(RemoveDemoVersions());
-  ui::UniqueKey key;
+  base::UniqueKey key;
   EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp", 0, KEY_READ, key.put()), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(PathExists(plugins));
   EXPECT_FALSE(PathExists(folder));

@@ -9,7 +9,7 @@
 
 #include "driver/screenshot.h"
 #include "driver/wine_display.h"
-#include "ui/text.h"
+#include "base/text.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ class FailureScreenshots : public testing::EmptyTestEventListener {
     std::string name = std::string(test->test_suite_name()) + "." + test->name();
     for (char& c : name)
       if (c == '/' || c == '\\' || c == ':') c = '_';
-    std::wstring path = folder + ui::FromUtf8(name) + L".png";
+    std::wstring path = folder + base::FromUtf8(name) + L".png";
     if (driver::SaveScreenshot(nullptr, path))
       std::printf("screenshot of the failure: %ls\n", path.c_str());
   }

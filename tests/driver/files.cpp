@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 
@@ -24,7 +24,7 @@ bool CreateFolders(const std::wstring& path) {
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
   size_t slash = path.find_last_of(L'\\');
   if (slash != std::wstring::npos && slash > 2) CreateFolders(path.substr(0, slash));
-  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   DWORD written = 0;
   return WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
@@ -32,7 +32,7 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 std::optional<std::string> ReadFileBytes(const std::wstring& path) {
-  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return std::nullopt;
   std::string bytes;
@@ -45,7 +45,7 @@ std::optional<std::string> ReadFileBytes(const std::wstring& path) {
 bool RemovePath(const std::wstring& path) {
   if (!PathExists(path)) return true;
   if (!IsFolder(path)) return DeleteFileW(path.c_str()) || !PathExists(path);
-  ui::UniqueFind find;
+  base::UniqueFind find;
   WIN32_FIND_DATAW entry{};
   find.reset(FindFirstFileW((path + L"\\*").c_str(), &entry));
   if (find) {

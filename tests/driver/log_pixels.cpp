@@ -1,6 +1,6 @@
 #include "driver/log_pixels.h"
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 
@@ -18,7 +18,7 @@ std::optional<DWORD> ReadLogPixels() {
 }
 
 bool WriteLogPixels(std::optional<DWORD> dpi) {
-  ui::UniqueKey key;
+  base::UniqueKey key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kDesktopKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.put(), nullptr) !=
       ERROR_SUCCESS)
     return false;

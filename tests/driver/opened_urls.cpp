@@ -2,7 +2,7 @@
 
 #include "driver/files.h"
 #include "driver/windows_query.h"
-#include "ui/text.h"
+#include "base/text.h"
 
 namespace driver {
 
@@ -17,7 +17,7 @@ std::vector<std::wstring> OpenedUrls() {
   for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
     std::string line = text.substr(start, end - start);
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) urls.push_back(ui::FromUtf8(line));
+    if (!line.empty()) urls.push_back(base::FromUtf8(line));
   }
   return urls;
 }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "ui/text.h"
+#include "base/text.h"
 
 namespace driver {
 
@@ -18,7 +18,7 @@ std::wstring PathFromEnvironment(const char* name, const char* fallbackName) {
   const char* value = std::getenv(name);
   if (!value || !*value) value = std::getenv(fallbackName);
   if (!value || !*value) return {};
-  return WindowsPathFromUnix(ui::FromUtf8(value));
+  return WindowsPathFromUnix(base::FromUtf8(value));
 }
 
 std::wstring ProgramPath() { return PathFromEnvironment("VQ_PROGRAM", "VQ_PROGRAM_DEFAULT"); }
@@ -61,8 +61,8 @@ Program StartProgram(const std::wstring& path, const std::wstring& arguments) {
   if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       folder.empty() ? nullptr : folder.c_str(), &startup, &info))
     return {};
-  ui::UniqueHandle thread(info.hThread);
-  return Program(ui::UniqueHandle(info.hProcess), info.dwProcessId);
+  base::UniqueHandle thread(info.hThread);
+  return Program(base::UniqueHandle(info.hProcess), info.dwProcessId);
 }
 
 }  // namespace driver

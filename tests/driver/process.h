@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 
@@ -25,7 +25,7 @@ std::wstring ProgramPath();
 class Program {
  public:
   Program() = default;
-  Program(ui::UniqueHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
+  Program(base::UniqueHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
   Program(Program&&) = default;
   Program& operator=(Program&& other) noexcept;
   ~Program();
@@ -39,7 +39,7 @@ class Program {
   void Kill();
 
  private:
-  ui::UniqueHandle process_;
+  base::UniqueHandle process_;
   DWORD id_ = 0;
 };
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 
@@ -36,7 +36,7 @@ class RemoteMemory {
   }
 
  private:
-  ui::UniqueHandle process_;
+  base::UniqueHandle process_;
   void* address_ = nullptr;
   size_t size_ = 0;
 };

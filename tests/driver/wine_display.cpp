@@ -2,12 +2,12 @@
 
 #include <windows.h>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 
 bool UseWineWithoutWindowManager() {
-  ui::UniqueKey key;
+  base::UniqueKey key;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\X11 Driver", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                       key.put(), nullptr) != ERROR_SUCCESS)
     return false;

@@ -173,8 +173,8 @@ class SketchUpStarts {
  private:
   static std::vector<PROCESSENTRY32W> Processes() {
     std::vector<PROCESSENTRY32W> all;
-    ui::UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot || snapshot.get() == INVALID_HANDLE_VALUE) return all;
+    base::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) return all;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
@@ -192,7 +192,7 @@ class SketchUpStarts {
         for (const Start& s : seen_) known = known || s.id == entry.th32ProcessID;
         if (known) continue;
         Start start{entry.th32ProcessID, entry.th32ParentProcessID, {}};
-        ui::UniqueHandle process(
+        base::UniqueHandle process(
             OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
         wchar_t image[MAX_PATH * 2] = {};
         DWORD size = MAX_PATH * 2;
@@ -207,7 +207,7 @@ class SketchUpStarts {
   std::vector<DWORD> before_;
   mutable std::mutex mutex_;
   std::vector<Start> seen_;
-  std::vector<ui::UniqueHandle> held_;
+  std::vector<base::UniqueHandle> held_;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };

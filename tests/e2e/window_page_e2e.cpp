@@ -261,10 +261,16 @@ TEST_F(WindowPageE2E, CloseRemovesAClosedWindowAndKeepsOneThatRefuses) {
 }
 
 TEST_F(WindowPageE2E, AHungSketchUpDoesNotFreezeTheProgram) {
-  StandIn sketchup(L"--window --title \"SketchUp 2023 - 无响应\" --hang-after 300");
+  StandIn sketchup(L"--window --title \"SketchUp 2023 - 无响应\"");
   ASSERT_TRUE(sketchup.Started());
   ASSERT_NO_FATAL_FAILURE(StartAndOpenPage());
   ASSERT_THAT(ListedWindows(), ElementsAre(sketchup.Window(0)));
+  // SketchUp stops taking messages now, not after a time that a fast start could beat.
+  PostMessageW(sketchup.Window(0), WM_APP + 1, 0, 0);
+  ASSERT_TRUE(WaitUntil([&] {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutW(sketchup.Window(0), WM_NULL, 0, 0, SMTO_NORMAL, 100, &answer) == 0;
+  }));
 
   ASSERT_NO_FATAL_FAILURE(Click(kCloseId));
   const DWORD clicked = GetTickCount();

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "install/entry_name.h"
+#include "install/archive/entry_name.h"
 #include "install/extract_fixture.h"
 #include "install/name_cases.h"
 

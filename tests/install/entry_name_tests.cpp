@@ -2,17 +2,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "install/entry_name.h"
+#include "install/archive/entry_name.h"
 #include "install/name_cases.h"
 #include "install/zip_builder.h"
-#include "ui/text.h"
+#include "base/text.h"
 
 namespace {
 
 using ziptest::NameCase;
 using ziptest::Utf8;
 
-std::string Ansi(const std::wstring& text) { return ui::ToAnsi(text).value(); }
+std::string Ansi(const std::wstring& text) { return base::ToAnsi(text).value(); }
 TEST(EntryNameEnvironment, RunsInCodePage936) { ASSERT_EQ(GetACP(), 936u); }
 
 struct Accepted {

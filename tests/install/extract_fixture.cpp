@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "install/package_extract.h"
+#include "install/archive/package_extract.h"
 
 namespace ziptest {
 

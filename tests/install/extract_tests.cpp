@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "install/extract_fixture.h"
-#include "install/package_extract.h"
-#include "ui/text.h"
+#include "install/archive/package_extract.h"
+#include "base/text.h"
 
 namespace ziptest {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "ui/handles.h"
-#include "ui/text.h"
+#include "base/handles.h"
+#include "base/text.h"
 
 namespace ziptest {
 namespace {
@@ -14,7 +14,7 @@ uint64_t Joined(const FILETIME& time) { return (uint64_t{time.dwHighDateTime} <<
 void Walk(const std::wstring& root, const std::wstring& relative, std::vector<SnapshotItem>& items) {
   std::wstring base = relative.empty() ? root : root + L"\\" + relative;
   WIN32_FIND_DATAW data{};
-  ui::UniqueFind find(FindFirstFileW((base + L"\\*").c_str(), &data));
+  base::UniqueFind find(FindFirstFileW((base + L"\\*").c_str(), &data));
   if (!find) return;
   do {
     std::wstring name = data.cFileName;
@@ -42,7 +42,7 @@ bool SnapshotItem::operator==(const SnapshotItem& other) const {
 }
 
 void PrintTo(const SnapshotItem& item, std::ostream* out) {
-  *out << ui::ToAnsiLossy(item.path) << " attributes=0x" << std::hex << item.attributes << std::dec << " size=" << item.size
+  *out << base::ToAnsiLossy(item.path) << " attributes=0x" << std::hex << item.attributes << std::dec << " size=" << item.size
        << " lastWrite=" << item.lastWrite;
 }
 
@@ -54,7 +54,7 @@ std::vector<SnapshotItem> TakeSnapshot(const std::wstring& folder) {
 }
 
 void WriteBytes(const std::wstring& path, const std::string& bytes) {
-  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw std::runtime_error("cannot create " + Narrow(path));
   for (size_t done = 0; done < bytes.size();) {
     DWORD piece = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 24));
@@ -66,7 +66,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 std::string ReadBytes(const std::wstring& path) {
-  ui::UniqueFile file(
+  base::UniqueFile file(
       CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return "<unreadable>";
   std::string bytes;
@@ -93,7 +93,7 @@ void RemoveTree(const std::wstring& path) {
   }
   WIN32_FIND_DATAW data{};
   {
-    ui::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &data));
+    base::UniqueFind find(FindFirstFileW((path + L"\\*").c_str(), &data));
     if (find) {
       do {
         std::wstring name = data.cFileName;
@@ -111,7 +111,7 @@ uint64_t LastWriteOf(const std::wstring& path) {
 }
 
 std::string Narrow(const std::wstring& text) {
-  std::optional<std::string> narrow = ui::ToAnsi(text);
+  std::optional<std::string> narrow = base::ToAnsi(text);
   if (!narrow) throw std::runtime_error("path outside the ANSI code page");
   return *narrow;
 }

@@ -3,10 +3,10 @@
 #include <windows.h>
 
 #include "install/folder_snapshot.h"
-#include "install/plugins_folder.h"
-#include "install/shell_move.h"
-#include "install/temp_folder.h"
-#include "ui/text.h"
+#include "install/ensure_plugins_folder.h"
+#include "base/shell_file_op.h"
+#include "base/temp_folder.h"
+#include "base/text.h"
 
 namespace ziptest {
 namespace {
@@ -24,7 +24,7 @@ class PluginsFolderTest : public ::testing::Test {
     root_ = L"C:\\vqp\\张三";
     RemoveTree(root_);
     CreateFolders(root_);
-    tempPlugins_ = ui::FromAnsi(GetTempFolder()) + L"Plugins";
+    tempPlugins_ = base::FromAnsi(base::GetTempFolder()) + L"Plugins";
     RemoveTree(tempPlugins_);
   }
   void TearDown() override {
@@ -37,13 +37,13 @@ class PluginsFolderTest : public ::testing::Test {
 };
 
 TEST(TempFolder, IsTheSystemsTemporaryPathWithItsBackslash) {
-  std::string temp = GetTempFolder();
+  std::string temp = base::GetTempFolder();
   ASSERT_FALSE(temp.empty());
   EXPECT_EQ(temp.back(), '\\');
   char expected[2048] = {};
   GetTempPathA(sizeof expected, expected);
   EXPECT_EQ(temp, expected);
-  EXPECT_TRUE(IsFolder(ui::FromAnsi(temp)));
+  EXPECT_TRUE(IsFolder(base::FromAnsi(temp)));
 }
 
 TEST_F(PluginsFolderTest, ExistingFolderIsLeftAsItIs) {
@@ -51,18 +51,14 @@ TEST_F(PluginsFolderTest, ExistingFolderIsLeftAsItIs) {
   CreateFolders(folder);
   WriteBytes(folder + L"\\keep.rb", "keep");
   std::vector<SnapshotItem> before = TakeSnapshot(root_);
-  std::wstring failure = L"untouched";
-  EXPECT_TRUE(EnsurePluginsFolder(folder, &failure));
-  EXPECT_EQ(failure, L"untouched");
+  EXPECT_TRUE(EnsurePluginsFolder(folder));
   EXPECT_EQ(TakeSnapshot(root_), before);
   EXPECT_FALSE(Exists(tempPlugins_));
 }
 
 TEST_F(PluginsFolderTest, MissingParentsAreMadeAndTheTemporaryFolderMovedIn) {
   std::wstring folder = root_ + L"\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins";
-  std::wstring failure;
-  ASSERT_TRUE(EnsurePluginsFolder(folder, &failure));
-  EXPECT_TRUE(failure.empty());
+  ASSERT_TRUE(EnsurePluginsFolder(folder));
   EXPECT_TRUE(IsFolder(folder));
   EXPECT_TRUE(TakeSnapshot(folder).empty());
   EXPECT_FALSE(Exists(tempPlugins_));  // moved, not copied
@@ -73,23 +69,21 @@ TEST_F(PluginsFolderTest, LeftoverTemporaryPluginsFolderIsNotTouchedAndTheFolder
   WriteBytes(tempPlugins_ + L"\\left.txt", "left over");
   std::vector<SnapshotItem> leftover = TakeSnapshot(tempPlugins_);
   std::wstring folder = root_ + L"\\SketchUp 2022\\SketchUp\\Plugins";
-  ASSERT_TRUE(EnsurePluginsFolder(folder, nullptr));
+  ASSERT_TRUE(EnsurePluginsFolder(folder));
   EXPECT_TRUE(IsFolder(folder));
   EXPECT_TRUE(TakeSnapshot(folder).empty());
   EXPECT_EQ(TakeSnapshot(tempPlugins_), leftover);
 }
 
-TEST_F(PluginsFolderTest, FolderThatCannotBeMadeFailsWithItsOwnText) {
+TEST_F(PluginsFolderTest, FolderThatCannotBeMadeFails) {
   WriteBytes(root_ + L"\\SketchUp", "a file where a folder should be");
   const std::vector<std::wstring> folders = {
       root_ + L"\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins",  // a parent is a file
       root_ + L"\\SketchUp",                                     // the folder itself is a file
   };
   for (const std::wstring& folder : folders) {
-    SCOPED_TRACE(ui::ToAnsiLossy(folder));
-    std::wstring failure;
-    EXPECT_FALSE(EnsurePluginsFolder(folder, &failure));
-    EXPECT_EQ(failure, L"无法创建插件目录：" + folder);
+    SCOPED_TRACE(base::ToAnsiLossy(folder));
+    EXPECT_FALSE(EnsurePluginsFolder(folder));
     EXPECT_EQ(ReadBytes(root_ + L"\\SketchUp"), "a file where a folder should be");
     EXPECT_FALSE(Exists(tempPlugins_));
   }
@@ -97,16 +91,14 @@ TEST_F(PluginsFolderTest, FolderThatCannotBeMadeFailsWithItsOwnText) {
 
 TEST_F(PluginsFolderTest, FolderOutsideTheCodePageFails) {
   std::wstring folder = root_ + L"\\\u0E01\\Plugins";  // Thai: not in code page 936
-  std::wstring failure;
-  EXPECT_FALSE(EnsurePluginsFolder(folder, &failure));
-  EXPECT_EQ(failure, kPluginsFolderFailure + folder);
+  EXPECT_FALSE(EnsurePluginsFolder(folder));
   EXPECT_FALSE(Exists(root_ + L"\\\u0E01"));
 }
 
 TEST_F(PluginsFolderTest, ShellMoveMovesAFolderWithItsContent) {
   CreateFolders(root_ + L"\\from\\inner");
   WriteBytes(root_ + L"\\from\\inner\\x.rb", "x");
-  EXPECT_EQ(MoveShellItem(Narrow(root_ + L"\\from"), Narrow(root_ + L"\\to")), 0);
+  EXPECT_EQ(base::MoveShellItem(Narrow(root_ + L"\\from"), Narrow(root_ + L"\\to")), 0);
   EXPECT_FALSE(Exists(root_ + L"\\from"));
   EXPECT_EQ(ReadBytes(root_ + L"\\to\\inner\\x.rb"), "x");
 }
@@ -115,14 +107,14 @@ TEST_F(PluginsFolderTest, ShellMoveRefusesPathsThatDoNotFitOrWiden) {
   CreateFolders(root_ + L"\\from");
   std::string from = Narrow(root_ + L"\\from");
   std::string to = Narrow(root_ + L"\\to");
-  std::string tooLong = to + "\\" + std::string(kShellMoveMaxPath, 'a');
-  EXPECT_NE(MoveShellItem(from, tooLong), 0);
-  EXPECT_NE(MoveShellItem(tooLong, to), 0);
+  std::string tooLong = to + "\\" + std::string((base::kShellPathListSize - 1), 'a');
+  EXPECT_NE(base::MoveShellItem(from, tooLong), 0);
+  EXPECT_NE(base::MoveShellItem(tooLong, to), 0);
   // Far below the list's size, yet past what the shell's operation can take without overrunning.
-  EXPECT_EQ(MoveShellItem(from, to + "\\" + std::string(600, 'b')), ERROR_FILENAME_EXCED_RANGE);
-  EXPECT_NE(MoveShellItem(Narrow(root_ + L"\\fr*"), to), 0);
-  EXPECT_NE(MoveShellItem(from + std::string(1, '\0') + "x", to), 0);
-  EXPECT_NE(MoveShellItem("", to), 0);
+  EXPECT_EQ(base::MoveShellItem(from, to + "\\" + std::string(600, 'b')), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_NE(base::MoveShellItem(Narrow(root_ + L"\\fr*"), to), 0);
+  EXPECT_NE(base::MoveShellItem(from + std::string(1, '\0') + "x", to), 0);
+  EXPECT_NE(base::MoveShellItem("", to), 0);
   EXPECT_TRUE(IsFolder(root_ + L"\\from"));
   EXPECT_FALSE(Exists(root_ + L"\\to"));
 }

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace test_files {
 
@@ -20,7 +20,7 @@ inline bool MakeFolders(const std::wstring& path) {
 }
 
 inline bool WriteFile(const std::wstring& path, const std::string& content = "x") {
-  ui::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+  base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));
   if (!file) return false;
   DWORD written = 0;
@@ -29,8 +29,8 @@ inline bool WriteFile(const std::wstring& path, const std::string& content = "x"
 }
 
 // Opens a file without sharing, as a program that holds it would.
-inline ui::UniqueFile HoldOpen(const std::wstring& path) {
-  return ui::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+inline base::UniqueFile HoldOpen(const std::wstring& path) {
+  return base::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 

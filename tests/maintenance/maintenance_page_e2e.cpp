@@ -11,7 +11,7 @@
 
 #include "driver/driver.h"
 #include "settings.h"
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace driver {
 namespace {
@@ -312,7 +312,7 @@ TEST_F(MaintenancePage, AHeldLoaderFileIsReportedAsAFailedUninstall) {
   InstallPlugIn(User(entry));
   ASSERT_NO_FATAL_FAILURE(Start());
   {
-    ui::UniqueFile held(CreateFileW(Loader(User(entry)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    base::UniqueFile held(CreateFileW(Loader(User(entry)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     MessageBoxContent after = UninstallConfirmed();
     EXPECT_EQ(after.text, kUninstallFailed);
@@ -333,7 +333,7 @@ TEST_F(MaintenancePage, AHeldFileInThePlugInFolderFailsTheUninstallButTheLoaderI
   ASSERT_FALSE(InstallDemoVersion(entry).empty());
   InstallPlugIn(User(entry));
   ASSERT_NO_FATAL_FAILURE(Start());
-  ui::UniqueFile held(CreateFileW((Subfolder(User(entry)) + L"\\icons\\tool.png").c_str(), GENERIC_READ, 0, nullptr,
+  base::UniqueFile held(CreateFileW((Subfolder(User(entry)) + L"\\icons\\tool.png").c_str(), GENERIC_READ, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   EXPECT_EQ(UninstallConfirmed().text, kUninstallFailed);

@@ -11,7 +11,7 @@
 #include "discovery/plugin_folders.h"
 #include "file_fixture.h"
 #include "maintenance/uninstall.h"
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ class Uninstall : public testing::Test {
   void SetUp() override {
     // A version of its own for every test, so that no test sees another's files.
     entry_ = L"SketchUp 20" + std::to_wstring(20 + counter_++);
-    folder1_ = GetPluginFolder(entry_, 1);
-    folder2_ = GetPluginFolder(entry_, 2);
+    folder1_ = GetPluginFolder(entry_, PluginFolder::kPerUser);
+    folder2_ = GetPluginFolder(entry_, PluginFolder::kAllUsers);
     ASSERT_NE(folder1_, folder2_);
     ASSERT_TRUE(MakeFolders(folder1_));
     ASSERT_TRUE(MakeFolders(folder2_));
@@ -95,7 +95,7 @@ TEST_P(UninstallPlacement, CleansTheFoldersThatHoldTheLoaderFolder1First) {
   EXPECT_EQ(Exists(Subfolder(folder2_)), !p.in2);
   EXPECT_TRUE(Exists(folder1_ + L"\\other_plugin.rb"));
   EXPECT_TRUE(Exists(folder2_ + L"\\other_plugin.rb"));
-  EXPECT_FALSE(IsPluginInstalled(entry_, 0));
+  EXPECT_FALSE(IsPluginInstalled(entry_, PluginFolder::kAutomatic));
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, UninstallPlacement,
@@ -132,7 +132,7 @@ TEST_F(Uninstall, WhileSketchUpRunsDeletesNothingAndAsksNothing) {
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                              &startup, &process));
-  ui::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  base::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
   InstallInto(folder1_);
 
   const UninstallOutcome outcome = Run();
@@ -150,7 +150,7 @@ TEST_F(Uninstall, AHeldFileInTheSubfolderFailsButTheOtherFolderIsStillCleaned) {
   InstallInto(folder1_);
   InstallInto(folder2_);
   {
-    ui::UniqueFile held = test_files::HoldOpen(Subfolder(folder1_) + L"\\icons\\tool.png");
+    base::UniqueFile held = test_files::HoldOpen(Subfolder(folder1_) + L"\\icons\\tool.png");
     ASSERT_TRUE(held);
     const UninstallOutcome outcome = Run();
     EXPECT_EQ(outcome.result, UninstallResult::Failed);
@@ -166,13 +166,13 @@ TEST_F(Uninstall, AHeldFileInTheSubfolderFailsButTheOtherFolderIsStillCleaned) {
 
 TEST_F(Uninstall, AHeldLoaderFileFailsAndThePlugInStillCountsAsInstalled) {
   InstallInto(folder1_);
-  ui::UniqueFile held = test_files::HoldOpen(Loader(folder1_));
+  base::UniqueFile held = test_files::HoldOpen(Loader(folder1_));
   ASSERT_TRUE(held);
   const UninstallOutcome outcome = Run();
   EXPECT_EQ(outcome.result, UninstallResult::Failed);
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_FALSE(outcome.cleaned[0].loaderGone);
-  EXPECT_TRUE(IsPluginInstalled(entry_, 1));
+  EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kPerUser));
 }
 
 // Read-only is left as it is: the user is told the uninstall failed rather than having the
@@ -184,7 +184,7 @@ TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
   EXPECT_EQ(outcome.result, UninstallResult::Failed);
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_FALSE(outcome.cleaned[0].loaderGone);
-  EXPECT_TRUE(IsPluginInstalled(entry_, 2));
+  EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kAllUsers));
   SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 

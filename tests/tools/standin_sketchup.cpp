@@ -32,7 +32,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -232,9 +232,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   wc.lpszClassName = kClassName;
   if (!RegisterClassExW(&wc)) return 3;
 
-  std::vector<ui::UniqueHandle> threads;
+  std::vector<base::UniqueHandle> threads;
   for (auto& w : windows) {
-    ui::UniqueHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    base::UniqueHandle created(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     w.created = created.get();
     threads.emplace_back(CreateThread(nullptr, 0, WindowThread, &w, 0, nullptr));
     WaitForSingleObject(created.get(), INFINITE);

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "install/package_download.h"
-#include "install/temp_folder.h"
+#include "base/temp_folder.h"
 #include "settings.h"
 #include "ui/download_url.h"
 
@@ -48,7 +48,7 @@ TEST(DownloadUrl, NamesThePackageOnTheDownloadServer) {
 }
 
 TEST(TempPackagePath, IsThePackageFileInTheTemporaryFolder) {
-  const std::string folder = GetTempFolder();
+  const std::string folder = base::GetTempFolder();
   ASSERT_FALSE(folder.empty());
   EXPECT_EQ(TempPackagePath(), folder + "vorlin_yun_quillo_toolbar.tmp");
   EXPECT_EQ(folder.back(), '\\');

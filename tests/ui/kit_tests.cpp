@@ -1,6 +1,9 @@
 // The window kit in-process: layout rules, fonts, forms and their deferred load, drawn captions,
 // tooltips and work handed to the user-interface thread.
 #include <gtest/gtest.h>
+
+#include "base/paths.h"
+#include "ui/list_box.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <gdiplus.h>
@@ -63,10 +66,10 @@ TEST(FontDescriptions, FaceSizeAndBoldFlag) {
 }
 
 TEST(AppData, ProgramFolderEndsAtTheLastSeparator) {
-  EXPECT_EQ(ui::FolderOfPath(L"C:\\Tools\\VorlinQuillo.exe"), L"C:\\Tools\\");
-  EXPECT_EQ(ui::FolderOfPath(L"C:/Tools/a.exe"), L"C:/Tools/");
-  EXPECT_EQ(ui::FolderOfPath(L"C:a.exe"), L"C:");
-  EXPECT_EQ(ui::FolderOfPath(L"a.exe"), L"");
+  EXPECT_EQ(base::FolderOfPath(L"C:\\Tools\\VorlinQuillo.exe"), L"C:\\Tools\\");
+  EXPECT_EQ(base::FolderOfPath(L"C:/Tools/a.exe"), L"C:/Tools/");
+  EXPECT_EQ(base::FolderOfPath(L"C:a.exe"), L"C:");
+  EXPECT_EQ(base::FolderOfPath(L"a.exe"), L"");
   EXPECT_EQ(ui::App().programFolder + ui::App().programFile, [] {
     wchar_t path[260] = {};
     GetModuleFileNameW(nullptr, path, 260);
@@ -162,7 +165,7 @@ TEST(DrawnControls, CaptionChangeRepaintsShortlyAfterAndAnswersQueries) {
   RECT dirty{};
   EXPECT_FALSE(GetUpdateRect(form->hwnd, &dirty, FALSE));
   ui::SetDrawnCaption(*frame, L"请先安装草图大师");
-  EXPECT_EQ(ui::DrawnCaption(*frame), L"请先安装草图大师");
+  EXPECT_EQ(frame->caption, L"请先安装草图大师");
   EXPECT_FALSE(GetUpdateRect(form->hwnd, &dirty, FALSE));  // not at once: 25 ms later
   MSG msg;
   DWORD end = GetTickCount() + 500;
@@ -205,12 +208,12 @@ TEST(Tooltips, ReplacedClearedAndSplitAtCrLf) {
 TEST(Controls, SelectedListTextIsEmptyWithoutSelection) {
   ui::Form* form = MakeForm(L"Lists");
   HWND list = ui::AddControl(*form, {L"LISTBOX", 110, L"", 0, 0, 100, 100, WS_CHILD | WS_VISIBLE | LBS_SORT});
-  EXPECT_EQ(ui::SelectedListText(list), L"");
+  EXPECT_EQ(ui::ListBox(list).SelectedText(), L"");
   SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"SketchUp 2022"));
   SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(L"SketchUp 2021"));
-  EXPECT_EQ(ui::SelectedListText(list), L"");
+  EXPECT_EQ(ui::ListBox(list).SelectedText(), L"");
   SendMessageW(list, LB_SETCURSEL, 0, 0);
-  EXPECT_EQ(ui::SelectedListText(list), L"SketchUp 2021");
+  EXPECT_EQ(ui::ListBox(list).SelectedText(), L"SketchUp 2021");
   HWND bar = ui::AddControl(*form, {L"PROGRESSBAR", 107, L"", 0, 0, 100, 20, WS_CHILD});
   EXPECT_EQ(SendMessageW(bar, PBM_GETPOS, 0, 0), 0);
   EXPECT_EQ(SendMessageW(bar, PBM_GETRANGE, FALSE, 0), 100);
@@ -233,8 +236,8 @@ TEST(IconGroup, ClickOnItemNotifiesParentWithTheItemIndex) {
   ui::Form* form = ui::CreateForm(design);
   HWND group = ui::AddControl(*form, {ui::kIconGroupClass, 102, L"", 0, 0, 72, 36, WS_CHILD | WS_VISIBLE});
   ASSERT_NE(group, nullptr);
-  ui::AddIconGroupItem(group, L"", L"第一项", IDI_APPLICATION);
-  ui::AddIconGroupItem(group, L"", L"第二项", IDI_APPLICATION);
+  ui::AddIconGroupItem(group, L"第一项", IDI_APPLICATION);
+  ui::AddIconGroupItem(group, L"第二项", IDI_APPLICATION);
   int side = ui::ScaleY(36);
   SendMessageW(group, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(side + side / 2, side / 2));
   SendMessageW(group, WM_LBUTTONUP, 0, MAKELPARAM(side + side / 2, side / 2));

@@ -85,7 +85,7 @@ std::wstring WindowPageTest::FrameCaption(int id) const {
   ui::Form* form = ui::FormFromWindow(page_);
   if (!form) return L"<no form>";
   for (const auto& drawn : form->drawn)
-    if (drawn->id == id) return ui::DrawnCaption(*drawn);
+    if (drawn->id == id) return drawn->caption;
   return L"<no frame>";
 }
 

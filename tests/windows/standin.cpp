@@ -40,7 +40,7 @@ StandIn::StandIn(const std::wstring& exeName, const std::wstring& windowOptions)
   if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
     return;
   process_.reset(info.hProcess);
-  ui::UniqueHandle thread(info.hThread);
+  base::UniqueHandle thread(info.hThread);
   id_ = info.dwProcessId;
   // The ready file is renamed into place; under Wine the rename's own handle may still hold it for
   // a moment after it shows, so reading is tried until it works.
@@ -77,7 +77,7 @@ Watchdog::Watchdog(DWORD processId, DWORD timeoutMs) : disarm_(CreateEventW(null
   thread_ = std::thread([this, processId, timeoutMs] {
     if (WaitForSingleObject(disarm_.get(), timeoutMs) != WAIT_TIMEOUT) return;
     fired_ = true;
-    ui::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
+    base::UniqueHandle process(OpenProcess(PROCESS_TERMINATE, FALSE, processId));
     if (process) TerminateProcess(process.get(), 1);
   });
 }

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/handles.h"
+#include "base/handles.h"
 
 namespace wintest {
 
@@ -34,7 +34,7 @@ class StandIn {
   void Kill();
 
  private:
-  ui::UniqueHandle process_;
+  base::UniqueHandle process_;
   DWORD id_ = 0;
   std::vector<HWND> windows_;
 };
@@ -50,7 +50,7 @@ class Watchdog {
   bool Fired() const { return fired_; }
 
  private:
-  ui::UniqueHandle disarm_;
+  base::UniqueHandle disarm_;
   std::atomic<bool> fired_{false};
   std::thread thread_;
 };

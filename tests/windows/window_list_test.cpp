@@ -155,14 +155,17 @@ TEST_F(WindowListTest, TheEnumerationStepListsAVisibleWindowOfAListedProcessOnce
   ASSERT_TRUE(sketchup.Started());
   // The same id twice in the list still adds the window once; hidden windows and windows of
   // other processes are passed over; every call asks to go on.
-  DWORD ids[] = {3, GetCurrentProcessId(), sketchup.Id(), sketchup.Id()};
-  SendMessageW(list_, LB_RESETCONTENT, 0, 0);
-  EXPECT_TRUE(AddSketchUpWindow(sketchup.Window(0), reinterpret_cast<LPARAM>(ids)));
-  EXPECT_TRUE(AddSketchUpWindow(sketchup.Window(1), reinterpret_cast<LPARAM>(ids)));
-  DWORD others[] = {1, sketchup.Id() + 4};
-  EXPECT_TRUE(AddSketchUpWindow(sketchup.Window(0), reinterpret_cast<LPARAM>(others)));
-  EXPECT_THAT(Texts(), ElementsAre(L"One"));
-  EXPECT_THAT(Handles(), ElementsAre(sketchup.Window(0)));
+  WindowSearch search;
+  search.processIds = {GetCurrentProcessId(), sketchup.Id(), sketchup.Id()};
+  EXPECT_TRUE(AddSketchUpWindow(sketchup.Window(0), reinterpret_cast<LPARAM>(&search)));
+  EXPECT_TRUE(AddSketchUpWindow(sketchup.Window(1), reinterpret_cast<LPARAM>(&search)));
+  WindowSearch others;
+  others.processIds = {sketchup.Id() + 4};
+  EXPECT_TRUE(AddSketchUpWindow(sketchup.Window(0), reinterpret_cast<LPARAM>(&others)));
+  ASSERT_EQ(search.found.size(), 1u);
+  EXPECT_EQ(search.found[0].title, L"One");
+  EXPECT_EQ(search.found[0].window, sketchup.Window(0));
+  EXPECT_TRUE(others.found.empty());
 }
 
 }  // namespace

@@ -181,15 +181,15 @@ TEST_F(WindowOpsTest, CloseRemovesAClosedWindowAndKeepsARefusingOne) {
   EXPECT_EQ(Selection(), 0);
 }
 
-TEST_F(WindowOpsTest, OtherOperationNumbersDoNothing) {
+TEST_F(WindowOpsTest, CommandsOfOtherIdsDoNothing) {
   StandIn sketchup(L"SketchUp.exe", L"--window --rect 120 130 300 200");
   ASSERT_TRUE(sketchup.Started());
   HWND window = sketchup.Window(0);
   Click(kRefresh);
   BoxAnswerer answerer(GetCurrentProcessId());
-  for (int operation : {-1, 7, 100}) ApplyWindowOperation(operation, page_);
+  for (int id : {101, 113, 200}) SendMessageW(page_, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
   SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-  ApplyWindowOperation(7, page_);  // not even the missing selection is reported
+  SendMessageW(page_, WM_COMMAND, MAKEWPARAM(113, BN_CLICKED), 0);  // not even the missing selection is reported
   EXPECT_THAT(answerer.Seen(), IsEmpty());
   EXPECT_TRUE(IsWindow(window));
   EXPECT_TRUE(IsWindowEnabled(window));

@@ -9,14 +9,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "discovery/discovery.h"
 #include "driver/box_answerer.h"
 #include "install/install_page.h"
-#include "install/install_page_state.h"
 #include "install/package_download.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 #include "support/http_server.h"
+#include "settings.h"
 #include "support/kit_environment.h"
 #include "ui/kit.h"
 
@@ -47,12 +46,35 @@ bool PumpUntil(Done done, DWORD timeoutMs) {
   return true;
 }
 
+// The port of the program's compiled download host ("host:port", port 80 without one): the page
+// downloads from there, so the scripted server listens on it.
+uint16_t DownloadPort() {
+  std::wstring host = settings::kDownloadHost;
+  size_t colon = host.rfind(L':');
+  return colon == std::wstring::npos ? 80 : static_cast<uint16_t>(std::wcstoul(host.c_str() + colon + 1, nullptr, 10));
+}
+
+vqtest::ServerOptions OnDownloadPort() {
+  vqtest::ServerOptions options;
+  options.port = DownloadPort();
+  options.maxStallMs = 2000;  // a stalled reply ends with the connection, well before the page's own limit
+  return options;
+}
+
+HWND PageList(HWND page) { return GetDlgItem(page, 110); }
+HWND PageProgress(HWND page) { return GetDlgItem(page, 107); }
+std::wstring PageStatus(HWND page) {
+  for (const auto& drawn : ui::FormFromWindow(page)->drawn)
+    if (drawn->id == 104) return drawn->caption;
+  return L"<no Label1>";
+}
+
 void SetRegistryVersion(const std::wstring& entry, const std::wstring& installDir) {
   HKEY key = nullptr;
   std::wstring path = L"SOFTWARE\\SketchUp\\" + entry + L"\\InstallLocation";
   ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
-  ui::UniqueKey owned(key);
+  base::UniqueKey owned(key);
   RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(installDir.c_str()),
                  static_cast<DWORD>((installDir.size() + 1) * sizeof(wchar_t)));
 }
@@ -91,13 +113,11 @@ class InstallPageTest : public ::testing::Test {
     page_ = CreateInstallPage(host_->hwnd);
     ASSERT_NE(page_, nullptr);
     ShowWindow(host_->hwnd, SW_SHOW);
-    ASSERT_TRUE(PumpUntil([] { return SendMessageW(InstallPageList(), LB_GETCOUNT, 0, 0) > 0; }, 5000));
-    ASSERT_TRUE(server_.Start());
-    TheInstallPage().downloadUrl = server_.Url(kPackagePath);
-    TheInstallPage().download.timeoutMs = 2000;
+    ASSERT_TRUE(PumpUntil([this] { return SendMessageW(PageList(page_), LB_GETCOUNT, 0, 0) > 0; }, 5000));
+    ASSERT_TRUE(server_.Start()) << "the download port " << DownloadPort() << " is taken";
   }
   void TearDown() override {
-    PumpUntil([] { return !TheInstallPage().downloading; }, 10000);
+    PumpUntil([] { return !DownloadInProgress(); }, 10000);
     if (host_) DestroyWindow(host_->hwnd);
     server_.Stop();
     fs::remove_all(root_);
@@ -110,15 +130,15 @@ class InstallPageTest : public ::testing::Test {
   // Clicks install and waits for the page to say something and return to idle.
   driver::SeenBox InstallAndWait(size_t boxesBefore = 0) {
     ClickInstall();
-    EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !TheInstallPage().downloading; }, 20000));
+    EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !DownloadInProgress(); }, 20000));
     PumpUntil([] { return false; }, 60);  // the last control changes and the 25 ms repaint
     auto seen = answerer_.Seen();
     return seen.empty() ? driver::SeenBox{} : seen.back();
   }
   void ExpectIdle() {
-    EXPECT_FALSE(TheInstallPage().downloading);
-    EXPECT_FALSE(IsWindowVisible(TheInstallPage().progress));
-    EXPECT_EQ(ui::DrawnCaption(*TheInstallPage().status), L"");
+    EXPECT_FALSE(DownloadInProgress());
+    EXPECT_FALSE(IsWindowVisible(PageProgress(page_)));
+    EXPECT_EQ(PageStatus(page_), L"");
   }
   // An earlier install whose files must survive every failed update byte for byte.
   void PlantEarlierInstall() {
@@ -131,7 +151,7 @@ class InstallPageTest : public ::testing::Test {
   fs::path root_;
   ui::Form* host_ = nullptr;
   HWND page_ = nullptr;
-  vqtest::HttpServer server_;
+  vqtest::HttpServer server_{OnDownloadPort()};
   driver::BoxAnswerer answerer_{GetCurrentProcessId()};
 };
 
@@ -186,7 +206,7 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
     server_.Route(kPackagePath, c.response);
     answerer_.AnswerNextWith(IDOK);  // the overwrite question
     ClickInstall();
-    ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= boxes + 2 && !TheInstallPage().downloading; }, 20000));
+    ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= boxes + 2 && !DownloadInProgress(); }, 20000));
     PumpUntil([] { return false; }, 60);
     auto seen = answerer_.Seen();
     boxes = seen.size();
@@ -222,20 +242,20 @@ TEST_F(InstallPageTest, RefusalsComeInOrderAndChangeNothing) {
   // A download under way refuses before anything else.
   server_.Route(kPackagePath, vqtest::Response::StallAfter(GoodPackage(), 10));
   ClickInstall();
-  ASSERT_TRUE(PumpUntil([] { return TheInstallPage().downloading.load(); }, 5000));
-  EXPECT_TRUE(PumpUntil([] { return IsWindowVisible(TheInstallPage().progress) != FALSE; }, 5000));
-  EXPECT_EQ(ui::DrawnCaption(*TheInstallPage().status), L"正在下载。。。");
+  ASSERT_TRUE(PumpUntil([] { return DownloadInProgress(); }, 5000));
+  EXPECT_TRUE(PumpUntil([this] { return IsWindowVisible(PageProgress(page_)) != FALSE; }, 5000));
+  EXPECT_EQ(PageStatus(page_), L"正在下载。。。");
   ClickInstall();
   ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1; }, 5000));
   EXPECT_EQ(answerer_.Seen()[0].text, L"正在下载文件，请等待操作完成！");
-  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 2 && !TheInstallPage().downloading; }, 20000));
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 2 && !DownloadInProgress(); }, 20000));
   EXPECT_EQ(answerer_.Seen()[1].caption, L"安装失败！");
 
   // No selection.
-  SendMessageW(InstallPageList(), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+  SendMessageW(PageList(page_), LB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   EXPECT_EQ(InstallAndWait(2).text, L"请选择要操作的草图版本！");
   // Cancel to the overwrite question: no temporary file, the flag stays clear.
-  SendMessageW(InstallPageList(), LB_SETCURSEL, 0, 0);
+  SendMessageW(PageList(page_), LB_SETCURSEL, 0, 0);
   PlantEarlierInstall();
   DeleteFileA(TempPackagePath().c_str());
   answerer_.AnswerNextWith(IDCANCEL);
@@ -243,18 +263,18 @@ TEST_F(InstallPageTest, RefusalsComeInOrderAndChangeNothing) {
   EXPECT_FALSE(TempFileExists());
   EXPECT_EQ(server_.Requests().size(), 1u);
   // An empty list.
-  SendMessageW(InstallPageList(), LB_RESETCONTENT, 0, 0);
+  SendMessageW(PageList(page_), LB_RESETCONTENT, 0, 0);
   EXPECT_EQ(InstallAndWait(4).text, L"未检测到已安装的草图大师，请先安装草图大师！");
   ExpectIdle();
 }
 
 TEST_F(InstallPageTest, InstallsIntoTheVersionSelectedWhenTheDownloadEnds) {
   server_.Route(kPackagePath, vqtest::Response::Drip(GoodPackage(), 16, 20));
-  SendMessageW(InstallPageList(), LB_SETCURSEL, 0, 0);
+  SendMessageW(PageList(page_), LB_SETCURSEL, 0, 0);
   ClickInstall();
-  ASSERT_TRUE(PumpUntil([] { return TheInstallPage().downloading.load(); }, 5000));
-  SendMessageW(InstallPageList(), LB_SETCURSEL, 1, 0);
-  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1 && !TheInstallPage().downloading; }, 20000));
+  ASSERT_TRUE(PumpUntil([] { return DownloadInProgress(); }, 5000));
+  SendMessageW(PageList(page_), LB_SETCURSEL, 1, 0);
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1 && !DownloadInProgress(); }, 20000));
   EXPECT_EQ(answerer_.Seen()[0].text, L"安装成功！");
   EXPECT_TRUE(ziptest::TakeSnapshot(Plugins("SketchUp 2021")).empty());
   EXPECT_FALSE(ziptest::TakeSnapshot(Plugins("SketchUp 2022")).empty());
@@ -269,9 +289,9 @@ TEST_F(InstallPageTest, LaunchNeedsTheProgramFile) {
 TEST_F(InstallPageTest, SwitchListsPerUserThenAllUsersThenPerUserAgain) {
   fs::create_directories(root_ / "AppData" / "SketchUp" / "SketchUp 2019");
   fs::create_directories(root_ / "ProgramData" / "SketchUp" / "SketchUp 2017");
-  auto items = [] {
+  auto items = [this] {
     std::vector<std::wstring> texts;
-    HWND list = InstallPageList();
+    HWND list = PageList(page_);
     for (LRESULT i = 0; i < SendMessageW(list, LB_GETCOUNT, 0, 0); ++i) {
       wchar_t text[256] = {};
       SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));

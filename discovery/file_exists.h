@@ -1,9 +1,0 @@
-#pragma once
-#include <string>
-
-// True when a find-first search for exactly this path finds an entry, a file or a directory.
-// The path goes through the ANSI code page, so one it cannot hold is not found; '*' and '?'
-// would make the search a wildcard and are refused.
-bool PathExists(const std::wstring& path);
-// As PathExists, but only a directory counts.
-bool FolderExists(const std::wstring& path);

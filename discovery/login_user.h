@@ -1,5 +1,0 @@
-#pragma once
-#include <string>
-
-// The login name of the user running the program; empty when the system cannot say.
-std::wstring GetLoginUserName();
