@@ -13,6 +13,7 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::string& pack
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
   std::optional<std::string> target = base::ToAnsi(folder);
   if (!target) return {InstallResult::kFolderNotInCodePage, folder};
-  if (!ExtractZipPackage(packagePath, *target, nullptr)) return {InstallResult::kPackageRefused, {}};
+  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr);
+  if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
   return {InstallResult::kInstalled, {}};
 }

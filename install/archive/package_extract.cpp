@@ -271,24 +271,27 @@ bool WriteEntries(unzFile archive, const std::vector<Entry>& entries, const std:
 
 }  // namespace
 
-bool ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password) {
+ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password) {
   std::string target = WithoutTrailingSeparator(targetFolder);
-  if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target)) return false;
+  if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
+    return {ExtractStatus::kTargetMissing, {}};
   target += '\\';
 
   std::optional<ZipEndRecord> end = WholeZipEndRecord(archivePath);
-  if (!end) return false;
+  if (!end) return {ExtractStatus::kNotWhole, {}};
   // The zip reader cannot open an archive that is only an end record: one without entries.
-  if (end->entries == 0 && end->directorySize == 0) return true;
+  if (end->entries == 0 && end->directorySize == 0) return {};
 
   UniqueArchive archive(unzOpen64(archivePath.c_str()));
-  if (!archive) return false;
+  if (!archive) return {ExtractStatus::kNotWhole, {}};
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return false;
-  if (global.number_entry == 0) return true;
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
+  if (global.number_entry == 0) return {};
 
   std::optional<std::vector<Entry>> entries = ListedEntries(archive.get(), global.number_entry, password);
-  if (!entries || !HasSoundLayout(*entries, target) || !FitsFreeSpace(*entries, target)) return false;
-  if (!AllDataSound(archive.get(), *entries, password)) return false;
-  return WriteEntries(archive.get(), *entries, target, password);
+  if (!entries || !HasSoundLayout(*entries, target)) return {ExtractStatus::kNameRefused, {}};
+  if (!FitsFreeSpace(*entries, target)) return {ExtractStatus::kNoSpace, {}};
+  if (!AllDataSound(archive.get(), *entries, password)) return {ExtractStatus::kDamaged, {}};
+  if (!WriteEntries(archive.get(), *entries, target, password)) return {ExtractStatus::kCannotWrite, {}};
+  return {};
 }

@@ -58,12 +58,12 @@ std::wstring ExtractTest::Plugins(const std::wstring& relative) const {
   return relative.empty() ? plugins_ : plugins_ + L"\\" + relative;
 }
 
-bool ExtractTest::ExtractBytes(const std::string& archive, const std::string& target, const char* password) {
+ExtractResult ExtractTest::ExtractBytes(const std::string& archive, const std::string& target, const char* password) {
   WriteBytes(package_, archive);
   return ExtractZipPackage(Narrow(package_), target, password);
 }
 
-bool ExtractTest::Extract(const std::vector<ZipEntry>& entries, const ZipOptions& options, const char* password) {
+ExtractResult ExtractTest::Extract(const std::vector<ZipEntry>& entries, const ZipOptions& options, const char* password) {
   return ExtractBytes(BuildZip(entries, options), PluginsAnsi(), password);
 }
 

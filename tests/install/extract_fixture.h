@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/archive/package_extract.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 
@@ -26,8 +27,8 @@ class ExtractTest : public ::testing::Test {
   std::string PluginsAnsi() const { return Narrow(plugins_); }
 
   // Writes the package and extracts it into the Plugins folder.
-  bool Extract(const std::vector<ZipEntry>& entries, const ZipOptions& options = {}, const char* password = nullptr);
-  bool ExtractBytes(const std::string& archive, const std::string& target, const char* password = nullptr);
+  ExtractResult Extract(const std::vector<ZipEntry>& entries, const ZipOptions& options = {}, const char* password = nullptr);
+  ExtractResult ExtractBytes(const std::string& archive, const std::string& target, const char* password = nullptr);
 
   // The package fails and leaves the Plugins folder exactly as it was.
   void ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});

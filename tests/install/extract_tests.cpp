@@ -221,7 +221,7 @@ TEST_F(ExtractTest, TargetThatIsMissingOrAFileFails) {
 TEST_F(ExtractTest, OutputFileHeldOpenElsewhereFailsTheExtraction) {
   HANDLE held = CreateFileW(Plugins(kOtherPlugin).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  bool ok = Extract({File("other_plugin.rb", "taken over")});
+  bool ok = static_cast<bool>(Extract({File("other_plugin.rb", "taken over")}));
   CloseHandle(held);
   EXPECT_FALSE(ok);
   EXPECT_EQ(ReadBytes(Plugins(kOtherPlugin)), "someone else's");
