@@ -1,5 +1,8 @@
 #pragma once
-// Finding the installed SketchUp versions: in the registry, or as folders under a data root.
+// discovery/: installed SketchUp versions and their folders, plug-in install state, running check;
+// data only, over base/.
+//
+// This file: finding the installed versions, in the registry or as folders under a data root.
 #include <string>
 #include <vector>
 
