@@ -59,7 +59,7 @@ bool RunOnUiThread(HWND formWindow, const std::function<void()>& fn) {
 
 void RunQueuedUiCalls(HWND formWindow) {
   // The worker sends; a posted message, or one sent from this very thread, is nobody's call.
-  if ((InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_REPLIED)) == 0) return;
+  if ((InSendMessageEx(nullptr) & ISMEX_SEND) == 0) return;
   while (QueuedCall* call = TakeQueuedCall(formWindow)) {
     CallState done = CallState::kRan;
     try {
