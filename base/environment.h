@@ -5,7 +5,8 @@
 namespace base {
 
 // An environment variable read in its 8-bit form and widened with the process's character-type
-// locale (set to the user's default at start-up); empty when it is not set.
+// locale (set to the user's default at start-up), or with the code page itself when that is UTF-8;
+// empty when it is not set.
 std::wstring ReadEnvironmentVariable(const char* name);
 
 // Sets the character-type locale to the user's default; start-up calls it once.

@@ -4,16 +4,26 @@
 
 namespace base {
 
+NarrowingFlags NarrowingFlagsFor(unsigned codePage) {
+  if (codePage == CP_UTF8) return {WC_ERR_INVALID_CHARS, false};
+  return {WC_NO_BEST_FIT_CHARS, true};
+}
+
+bool AnsiIsUtf8() { return GetACP() == CP_UTF8; }
+
 std::optional<std::string> ToAnsi(const std::wstring& text) {
   if (text.empty()) return std::string();
+  // The page by number, so that the flags are those of the page the call converts to.
+  const UINT codePage = GetACP();
+  const NarrowingFlags how = NarrowingFlagsFor(codePage);
   BOOL usedDefault = FALSE;
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()),
-                              nullptr, 0, nullptr, &usedDefault);
+  BOOL* asked = how.asksUsedDefault ? &usedDefault : nullptr;
+  const int size = static_cast<int>(text.size());
+  int n = WideCharToMultiByte(codePage, how.flags, text.data(), size, nullptr, 0, nullptr, asked);
   if (n <= 0 || usedDefault) return std::nullopt;
   std::string out(n, '\0');
-  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.data(), static_cast<int>(text.size()), out.data(), n,
-                      nullptr, &usedDefault);
-  if (usedDefault) return std::nullopt;
+  if (WideCharToMultiByte(codePage, how.flags, text.data(), size, out.data(), n, nullptr, asked) != n || usedDefault)
+    return std::nullopt;
   return out;
 }
 

@@ -13,4 +13,16 @@ std::string ToAnsiLossy(const std::wstring& text);
 std::wstring FromAnsi(const std::string& text);
 std::wstring FromUtf8(const std::string& text);
 
+// How ToAnsi asks WideCharToMultiByte for a strict conversion into a code page. UTF-8 (65001)
+// refuses the best-fit flag and the used-default question (Windows fails the call; Wine lets
+// it pass), but has a form for every character and fails on an unpaired surrogate when asked.
+struct NarrowingFlags {
+  unsigned long flags = 0;
+  bool asksUsedDefault = false;
+};
+NarrowingFlags NarrowingFlagsFor(unsigned codePage);
+
+// True when the process's ANSI code page is UTF-8 (the system-wide option, or a manifest).
+bool AnsiIsUtf8();
+
 }  // namespace base

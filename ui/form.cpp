@@ -1,6 +1,7 @@
 #include "ui/form.h"
 
 #include <commctrl.h>
+#include <ntsecapi.h>
 
 #include <exception>
 
@@ -15,31 +16,48 @@ namespace ui {
 namespace {
 thread_local Form* creating = nullptr;  // the record of a window still being created
 
+// Any process can name any window here, one that never answers among them: the reply may hold
+// the form up only briefly.
+constexpr UINT kCaptionReplyTimeoutMs = 200;
+
 bool ReplyDrawnCaption(Form& form, int id, HWND replyTo) {
+  if (!IsWindow(replyTo)) return false;
   for (const auto& drawn : form.drawn) {
     if (drawn->id != id) continue;
     COPYDATASTRUCT data{};
     data.dwData = static_cast<ULONG_PTR>(id);
     data.cbData = static_cast<DWORD>(drawn->caption.size() * sizeof(wchar_t));
     data.lpData = const_cast<wchar_t*>(drawn->caption.c_str());
-    SendMessageW(replyTo, WM_COPYDATA, reinterpret_cast<WPARAM>(form.hwnd), reinterpret_cast<LPARAM>(&data));
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(replyTo, WM_COPYDATA, reinterpret_cast<WPARAM>(form.hwnd), reinterpret_cast<LPARAM>(&data),
+                        SMTO_ABORTIFHUNG | SMTO_BLOCK, kCaptionReplyTimeoutMs, &ignored);
     return true;
   }
   return false;
+}
+
+// A token no other process can guess, so that only the form's own post runs its load step.
+LPARAM NewLoadToken() {
+  LPARAM token = 0;
+  while (token == 0)
+    if (!RtlGenRandom(&token, sizeof token)) token = static_cast<LPARAM>(GetTickCount64() ^ reinterpret_cast<UINT_PTR>(&token));
+  return token;
 }
 
 // What a form does with the messages its own handler leaves alone.
 LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case kMsgDeferredLoad:
-      if (wp != kDeferredLoadTag) break;
+      // Once, and only from the form's own post: a forged or repeated one finds no token.
+      if (wp != kDeferredLoadTag || form.loadToken == 0 || lp != form.loadToken) return 0;
+      form.loadToken = 0;
       SendSizeToSelf(hwnd);
       if (form.onLoad) form.onLoad(form);
       RepaintNow(hwnd);
       return 0;
     case kMsgRunOnUiThread:
-      (*reinterpret_cast<const std::function<void()>*>(lp))();
-      return 1;
+      RunQueuedUiCalls(hwnd);
+      return 0;
     case kMsgQueryDrawnCaption:
       return ReplyDrawnCaption(form, static_cast<int>(wp), reinterpret_cast<HWND>(lp)) ? 1 : 0;
     case WM_ERASEBKGND: {
@@ -171,7 +189,12 @@ Form* CreateForm(const FormSpec& design) {
   return form;
 }
 
-void PostDeferredLoad(Form& form) { PostMessageW(form.hwnd, kMsgDeferredLoad, kDeferredLoadTag, 0); }
+void PostDeferredLoad(Form& form) {
+  if (form.loadPosted) return;
+  form.loadPosted = true;
+  form.loadToken = NewLoadToken();
+  PostMessageW(form.hwnd, kMsgDeferredLoad, kDeferredLoadTag, form.loadToken);
+}
 
 void ShowModeless(Form& form, int showCommand) { ShowWindow(form.hwnd, showCommand); }
 

@@ -57,6 +57,8 @@ struct Form {
   HWND lastFocus = nullptr;
   HWND disabledOwner = nullptr;
   HWND tooltip = nullptr;  // shared by the form's controls; each top-level window costs at start-up
+  bool loadPosted = false;  // the deferred load step is posted once per form
+  LPARAM loadToken = 0;     // carried by that post; 0 once it has run
 };
 
 // Creates the form's window (registering its class once); nullptr when the window cannot be made,

@@ -1,0 +1,80 @@
+// Conversions into and out of the ANSI code page. The same source runs under code page 936 and,
+// in the UTF-8 build, under 65001; the expected bytes are those of the page the run has.
+#include <windows.h>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "base/environment.h"
+#include "base/text.h"
+
+namespace {
+
+// Wine converts whatever flags it is given, so only the flags themselves show what Windows
+// would refuse.
+TEST(NarrowingFlags, BestFitRefusalForLegacyPagesAndNothingUtf8Refuses) {
+  struct Case {
+    unsigned codePage;
+    unsigned long flags;
+    bool asksUsedDefault;
+  };
+  const Case cases[] = {
+      {936, WC_NO_BEST_FIT_CHARS, true},  {950, WC_NO_BEST_FIT_CHARS, true},  {932, WC_NO_BEST_FIT_CHARS, true},
+      {949, WC_NO_BEST_FIT_CHARS, true},  {1252, WC_NO_BEST_FIT_CHARS, true}, {1250, WC_NO_BEST_FIT_CHARS, true},
+      {874, WC_NO_BEST_FIT_CHARS, true},  {CP_UTF8, WC_ERR_INVALID_CHARS, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "code page " << c.codePage);
+    base::NarrowingFlags how = base::NarrowingFlagsFor(c.codePage);
+    EXPECT_EQ(how.flags, c.flags);
+    EXPECT_EQ(how.asksUsedDefault, c.asksUsedDefault);
+  }
+}
+
+struct Narrowing {
+  const char* name;
+  std::wstring text;
+  const char* in936;  // nullptr: refused
+  const char* inUtf8;
+};
+
+const Narrowing kNarrowings[] = {
+    {"Chinese user name", L"C:\\users\\张三", "C:\\users\\\xD5\xC5\xC8\xFD", "C:\\users\\\xE5\xBC\xA0\xE4\xB8\x89"},
+    {"fullwidth solidus is no separator", L"a\uFF0Fb", "a\xA3\xAF" "b", "a\xEF\xBC\x8F" "b"},
+    {"Thai has no form in 936", L"SketchUp \u0E01", nullptr, "SketchUp \xE0\xB8\x81"},
+    {"a character beyond the first plane", L"x\U0001F600", nullptr, "x\xF0\x9F\x98\x80"},
+    {"unpaired high surrogate", std::wstring(L"a") + wchar_t(0xD800) + L"b", nullptr, nullptr},
+    {"unpaired low surrogate at the end", std::wstring(L"ab") + wchar_t(0xDC00), nullptr, nullptr},
+};
+
+const char* Expected(const Narrowing& c) { return GetACP() == CP_UTF8 ? c.inUtf8 : c.in936; }
+
+TEST(ToAnsi, HoldsWhatThePageHoldsAndRefusesTheRest) {
+  ASSERT_TRUE(GetACP() == 936 || GetACP() == CP_UTF8) << GetACP();
+  for (const Narrowing& c : kNarrowings) {
+    SCOPED_TRACE(c.name);
+    std::optional<std::string> narrow = base::ToAnsi(c.text);
+    if (!Expected(c)) {
+      EXPECT_FALSE(narrow.has_value());
+      continue;
+    }
+    ASSERT_TRUE(narrow.has_value());
+    EXPECT_EQ(*narrow, Expected(c));
+    EXPECT_EQ(base::FromAnsi(*narrow), c.text);
+  }
+}
+
+// The environment holds its 8-bit form in the ANSI code page; it must widen back to the same text.
+TEST(ReadEnvironmentVariable, WidensTheCodePageFormBackToTheText) {
+  base::UseUserDefaultLocale();
+  for (const Narrowing& c : kNarrowings) {
+    if (!Expected(c)) continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(_putenv_s("VQ_CODE_PAGE_TEST", Expected(c)), 0);
+    EXPECT_EQ(base::ReadEnvironmentVariable("VQ_CODE_PAGE_TEST"), c.text);
+  }
+  _putenv_s("VQ_CODE_PAGE_TEST", "");
+}
+
+}  // namespace
