@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "ui/accessible.h"
 #include "ui/app_data.h"
 #include "ui/dpi.h"
 #include "ui/drawn.h"
@@ -40,6 +41,8 @@ LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgRunOnUiThread:
       (*reinterpret_cast<const std::function<void()>*>(lp))();
       return 1;
+    case WM_GETOBJECT:
+      return AnswerFormObject(hwnd, wp, lp);
     case kMsgQueryDrawnCaption:
       return ReplyDrawnCaption(form, static_cast<int>(wp), reinterpret_cast<HWND>(lp)) ? 1 : 0;
     case WM_ERASEBKGND: {
