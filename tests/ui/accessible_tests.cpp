@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -273,6 +274,8 @@ TEST(Accessible, ControlsWithoutTextAreNamedAfterTheirCaptionsOrFrames) {
   }
 }
 
+HWND focusedGroup = nullptr;
+
 TEST(Accessible, IconGroupItemIsAButtonNamedByItsTooltip) {
   PageOnHost host(Page::kInstall);
   HWND group = host.Control(form2::kIconGroup1);
@@ -288,6 +291,28 @@ TEST(Accessible, IconGroupItemIsAButtonNamedByItsTooltip) {
   GetClientRect(group, &client);
   client.right = client.bottom;  // the items are squares in a row
   EXPECT_EQ(Location(acc.get(), item), OnScreen(group, client));
+
+  // Focus on the group is focus on its first item, which is where a screen reader lands.
+  static std::vector<LONG> focused;
+  HWINEVENTHOOK hook = SetWinEventHook(
+      EVENT_OBJECT_FOCUS, EVENT_OBJECT_FOCUS, nullptr,
+      [](HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+        if (object == OBJID_CLIENT && window == focusedGroup) focused.push_back(child);
+      },
+      GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  ASSERT_NE(hook, nullptr);
+  focusedGroup = group;
+  host.Show();
+  SetForegroundWindow(GetAncestor(group, GA_ROOT));
+  SetFocus(host.Control(form2::kCommand1));
+  SetFocus(group);
+  EXPECT_TRUE(PumpUntil([&] { return std::find(focused.begin(), focused.end(), item) != focused.end(); }));
+  VARIANT focus;
+  VariantInit(&focus);
+  EXPECT_EQ(acc->get_accFocus(&focus), S_OK);
+  EXPECT_TRUE(focus.vt == VT_I4 && focus.lVal == item) << "vt " << focus.vt;
+  VariantClear(&focus);
+  UnhookWinEvent(hook);
 }
 
 TEST(Accessible, CaptionChangesAreAnnouncedAsNameChanges) {
