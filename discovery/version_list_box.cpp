@@ -15,6 +15,7 @@ HWND AddVersionList(ui::Form& form, const VersionListDesign& design) {
   ui::SetControlFont(list, ui::kPageFont);
   ui::ListBox(list).SetItemHeight(ui::ScaleY(18));
   ui::SetTooltip(list, L"当前已安装的SU版本列表");
+  ui::NameAfterDrawn(list, design.frameId);
   return list;
 }
 

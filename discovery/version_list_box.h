@@ -13,9 +13,11 @@ struct Form;
 struct VersionListDesign {
   int id = 0;
   int x = 0, y = 0, width = 0, height = 0;  // 1/96 inch
+  int frameId = 0;  // the version frame around it, whose caption names the list for accessibility tools
 };
 
-// The sorted version list box with the pages' font, item height and tooltip; null on failure.
+// The sorted version list box with the pages' font, item height, tooltip and accessible name;
+// null on failure.
 HWND AddVersionList(ui::Form& form, const VersionListDesign& design);
 
 // Appends the registry's versions to an empty list, falling back to the per-user and then the

@@ -108,7 +108,8 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
 
 void OnLoad(ui::Form&) { ListVersionsFromRegistry(page->list, *page->frame); }
 
-HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, const wchar_t* tooltip) {
+// The button shows only its icon; tools name it after the label beneath it.
+HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, const wchar_t* tooltip, int captionId) {
   ui::ControlSpec spec;
   spec.keyword = L"BUTTON";
   spec.id = id;
@@ -118,6 +119,7 @@ HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, co
   ui::SetButtonIcon(button, icon);
   ui::SetControlFont(button, ui::kPageBoldFont);
   ui::SetTooltip(button, tooltip);
+  ui::NameAfterDrawn(button, captionId);
   return button;
 }
 
@@ -138,7 +140,7 @@ void AddControls(InstallPage& record) {
   HWND switcher = AddSwitch(form);
   ui::AddLabel(form, kLabel2, 263, 81, 100, 20, L"安装/更新插件", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
   record.status = ui::AddLabel(form, kLabel1, 295, 210, 100, 20, L"", ui::kPageFont, ui::kAlignTopLeft | ui::kWrap);
-  AddIconButton(form, kCommand2, 288, 124, L"ICON_SKETCHUP", L"启动对应版本的草图大师");
+  AddIconButton(form, kCommand2, 288, 124, L"ICON_SKETCHUP", L"启动对应版本的草图大师", kLabel3);
   PrepareDownloadControl(record.winInet1);
 
   ui::ControlSpec progress;
@@ -151,8 +153,8 @@ void AddControls(InstallPage& record) {
   record.progress.SetPos(30);
 
   record.frame = ui::AddFrame(form, kFrame1, 11, 15, 200, 184, L"选择草图版本", ui::kPageFont);
-  AddIconButton(form, kCommand1, 288, 26, L"AAAAA_APPICON", L"下载最新版插件并安装");
-  record.list = AddVersionList(form, {kList1, 15, 36, 193, 160});
+  AddIconButton(form, kCommand1, 288, 26, L"AAAAA_APPICON", L"下载最新版插件并安装", kLabel2);
+  record.list = AddVersionList(form, {kList1, 15, 36, 193, 160, kFrame1});
   ui::AddLabel(form, kLabel3, 263, 179, 100, 20, L"启动草图大师", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
 
   SetFocus(switcher);

@@ -157,7 +157,7 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
 void AddControls(MaintenancePage& record) {
   ui::Form& form = *record.form;
   record.frame1 = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择草图版本", ui::kPageFont);
-  record.list1 = AddVersionList(form, {kList1, 15, 36, 193, 185});
+  record.list1 = AddVersionList(form, {kList1, 15, 36, 193, 185, kFrame1});
   ui::AddFrame(form, kFrame2, 224, 15, 180, 210, L"功能模块", ui::kPageFont);
 
   for (const Command1Member& member : kCommand1) {

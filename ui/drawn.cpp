@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ui/accessible.h"
 #include "ui/dpi.h"
 #include "ui/font.h"
 #include "ui/form.h"
@@ -77,8 +78,11 @@ Drawn* AddFrame(Form& form, int id, int x, int y, int width, int height, const s
 }
 
 void SetDrawnCaption(Drawn& drawn, const std::wstring& caption) {
+  const bool changed = drawn.caption != caption;
   drawn.caption = caption;
-  if (drawn.form && drawn.form->hwnd) SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
+  if (!drawn.form || !drawn.form->hwnd) return;
+  SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
+  if (changed) NotifyDrawnNameChange(drawn);
 }
 
 

@@ -5,6 +5,7 @@
 
 #include <exception>
 
+#include "ui/accessible.h"
 #include "ui/app_data.h"
 #include "ui/dpi.h"
 #include "ui/drawn.h"
@@ -58,6 +59,8 @@ LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case kMsgRunOnUiThread:
       RunQueuedUiCalls(hwnd);
       return 0;
+    case WM_GETOBJECT:
+      return AnswerFormObject(hwnd, wp, lp);
     case kMsgQueryDrawnCaption:
       return ReplyDrawnCaption(form, static_cast<int>(wp), reinterpret_cast<HWND>(lp)) ? 1 : 0;
     case WM_ERASEBKGND: {

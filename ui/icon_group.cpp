@@ -1,7 +1,9 @@
 #include "ui/icon_group.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
+#include "ui/accessible.h"
 #include "ui/app_data.h"
 #include "ui/control_record.h"
 #include "ui/dpi.h"
@@ -56,6 +58,23 @@ void Paint(HWND group, const ControlRecord& record) {
   EndPaint(group, &ps);
 }
 
+// The items as accessibility tools see them: buttons named by their tooltips; the first shows the
+// group's focus, as it is painted.
+std::vector<AccessiblePart> ItemParts(HWND group) {
+  std::vector<AccessiblePart> parts;
+  const ControlRecord* record = RecordOf(group);
+  if (!record) return parts;
+  for (size_t i = 0; i < record->iconItems.size(); ++i) {
+    AccessiblePart part;
+    part.name = record->iconItems[i].tooltip;
+    part.role = ROLE_SYSTEM_PUSHBUTTON;
+    part.rect = ItemRect(group, i);
+    part.state = STATE_SYSTEM_FOCUSABLE | (i == 0 && GetFocus() == group ? STATE_SYSTEM_FOCUSED : 0);
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
 LRESULT CALLBACK IconGroupSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
   ControlRecord* record = RecordOf(hwnd);
   if (!record) return DefSubclassProc(hwnd, msg, wp, lp);
@@ -66,6 +85,9 @@ LRESULT CALLBACK IconGroupSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UI
     case WM_ERASEBKGND:
       return 1;
     case WM_SETFOCUS:
+      if (!record->iconItems.empty()) NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, AccessiblePartId(hwnd, 0));
+      InvalidateRect(hwnd, nullptr, TRUE);
+      break;
     case WM_KILLFOCUS:
       InvalidateRect(hwnd, nullptr, TRUE);
       break;
@@ -106,7 +128,10 @@ void RegisterIconGroupClass(HINSTANCE instance) {
   RegisterClassExW(&wc);
 }
 
-void AttachIconGroup(HWND group) { SetWindowSubclass(group, IconGroupSubclass, kIconGroupSubclassId, 0); }
+void AttachIconGroup(HWND group) {
+  SetWindowSubclass(group, IconGroupSubclass, kIconGroupSubclassId, 0);
+  SetAccessibleParts(group, ItemParts);
+}
 
 void AddIconGroupItem(HWND group, const std::wstring& tooltip, const wchar_t* iconResource) {
   ControlRecord* record = RecordOf(group);

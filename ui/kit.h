@@ -1,6 +1,8 @@
 #pragma once
 // ui/: the window kit every form is written against: forms, controls, drawn labels and frames,
-// fonts, tooltips, the icon group, tab pages, status panels and the download control.
+// fonts, tooltips, the icon group, tab pages, status panels, the download control and what
+// accessibility tools read.
+#include "ui/accessible.h"
 #include "ui/app_data.h"
 #include "ui/control.h"
 #include "ui/download.h"

@@ -123,6 +123,7 @@ bool AddControls(WindowPage& record) {
   if (!record.list) return false;
   ui::SetControlFont(record.list, ui::kPageFont);
   ui::ListBox(record.list).SetItemHeight(ui::ScaleY(kListItemHeight));
+  ui::NameAfterDrawn(record.list, kFrame1);  // the frame comes later; the name is looked up when asked
 
   if (!AddButtons(form, kTopButtons, std::size(kTopButtons))) return false;
   record.frame = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择操作窗口", ui::kPageFont);
