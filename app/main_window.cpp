@@ -64,6 +64,7 @@ struct MainWindow {
   HWND tabs = nullptr;    // TabControl1
   HWND status = nullptr;  // Status1
   ui::UniqueImageList tabImages;
+  SIZE laidOut{-1, -1};  // the client size of the last size pass
   bool pageBuilt[kTabCount] = {};  // tried, also when the page could not be made
   // Until the maintenance page has run its load step, the install page's last selection step waits here.
   bool maintenanceFollows = false;
@@ -91,6 +92,9 @@ void CenterOnWorkArea(HWND hwnd) {
 
 void OnSize(WPARAM kind, int clientWidth, int clientHeight) {
   if (kind == SIZE_MINIMIZED) return;
+  // The load step's size pass finds the layout made before the window was shown.
+  if (clientWidth == mainWindow->laidOut.cx && clientHeight == mainWindow->laidOut.cy) return;
+  mainWindow->laidOut = SIZE{clientWidth, clientHeight};
   SendMessageW(mainWindow->status, WM_SIZE, 0, 0);
   ui::LayoutPanels(mainWindow->status);
   RECT statusRect{}, tabRect{};
