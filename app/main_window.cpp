@@ -109,6 +109,7 @@ void OnSize(WPARAM kind, int clientWidth, int clientHeight) {
 
 // The two version lists keep their selections in step by position.
 void OnInstallSelectionChanged(int index, const std::wstring& entry) {
+  if (!mainWindow) return;
   if (mainWindow->maintenanceFollows)
     FollowInstallSelection(index, entry);
   else
