@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/run_application.h"
 #include "base/login_user.h"
@@ -39,11 +40,35 @@ enum StatusPanel : int {
   kDatePanel = 4,
 };
 
+// The main window's own posted steps after its load step.
+constexpr UINT kMsgBuildHiddenPage = WM_APP + 0x140;  // wParam: the tab whose page comes next
+constexpr UINT kMsgMaintenanceLoaded = WM_APP + 0x141;
+
+using CreatePage = HWND (*)(HWND parent);
+struct Tab {
+  const wchar_t* text;
+  CreatePage create;
+};
+const Tab kTabs[] = {{L"插件管理", CreateInstallPage}, {L"实用工具", CreateMaintenancePage}, {L"窗口管理", CreateWindowPage}};
+constexpr int kTabCount = 3;
+constexpr int kMaintenanceTab = 1;
+
+// A selection step of the install page that the maintenance page did not follow yet.
+struct Selection {
+  int index = -1;
+  std::wstring entry;
+};
+
 struct MainWindow {
   HWND hwnd = nullptr;
   HWND tabs = nullptr;    // TabControl1
   HWND status = nullptr;  // Status1
   ui::UniqueImageList tabImages;
+  SIZE laidOut{-1, -1};  // the client size of the last size pass
+  bool pageBuilt[kTabCount] = {};  // tried, also when the page could not be made
+  // Until the maintenance page has run its load step, the install page's last selection step waits here.
+  bool maintenanceFollows = false;
+  std::optional<Selection> unfollowed;
 };
 
 // Made by ShowMainWindow, freed when the window is destroyed.
@@ -67,6 +92,9 @@ void CenterOnWorkArea(HWND hwnd) {
 
 void OnSize(WPARAM kind, int clientWidth, int clientHeight) {
   if (kind == SIZE_MINIMIZED) return;
+  // The load step's size pass finds the layout made before the window was shown.
+  if (clientWidth == mainWindow->laidOut.cx && clientHeight == mainWindow->laidOut.cy) return;
+  mainWindow->laidOut = SIZE{clientWidth, clientHeight};
   SendMessageW(mainWindow->status, WM_SIZE, 0, 0);
   ui::LayoutPanels(mainWindow->status);
   RECT statusRect{}, tabRect{};
@@ -79,9 +107,56 @@ void OnSize(WPARAM kind, int clientWidth, int clientHeight) {
   SetWindowPos(mainWindow->tabs, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The two version lists keep their selections in step by position.
+void OnInstallSelectionChanged(int index, const std::wstring& entry) {
+  if (!mainWindow) return;
+  if (mainWindow->maintenanceFollows)
+    FollowInstallSelection(index, entry);
+  else
+    mainWindow->unfollowed = Selection{index, entry};
+}
+void OnMaintenanceSelectionChanged(int index) { SelectInstallVersion(index); }
+
+// Its load step selected item 0; a selection step taken on the install page before then applies now.
+void OnMaintenanceLoaded() {
+  mainWindow->maintenanceFollows = true;
+  if (!mainWindow->unfollowed) return;
+  Selection selection = std::move(*mainWindow->unfollowed);
+  mainWindow->unfollowed.reset();
+  FollowInstallSelection(selection.index, selection.entry);
+}
+
+// Creates the tab's page once, hidden, over the display area. The maintenance page's creation
+// posts its load step; the note that it has run follows it in the queue.
+HWND BuildPage(int index) {
+  if (!mainWindow->tabs || index < 0 || index >= kTabCount) return nullptr;
+  if (mainWindow->pageBuilt[index]) return ui::TabPage(mainWindow->tabs, index);
+  mainWindow->pageBuilt[index] = true;
+  HWND page = kTabs[index].create(mainWindow->tabs);
+  ui::AttachPage(mainWindow->tabs, index, page);
+  if (!page) return nullptr;
+  ShowWindow(page, SW_HIDE);
+  ui::PlacePage(mainWindow->tabs, page);
+  if (index == 0) SetInstallSelectionListener(OnInstallSelectionChanged);
+  if (index == kMaintenanceTab) {
+    SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
+    PostMessageW(mainWindow->hwnd, kMsgMaintenanceLoaded, 0, 0);
+  }
+  return page;
+}
+
+// The pages not on screen are built one per posted message after the first paint, so that the
+// thread answers what is sent to it between the two.
+void OnBuildHiddenPage(int index) {
+  BuildPage(index);
+  if (index + 1 < kTabCount) PostMessageW(mainWindow->hwnd, kMsgBuildHiddenPage, index + 1, 0);
+}
+
+// A tab chosen before its page was built builds it at once.
 void ShowPageOfSelectedTab(int showCommand) {
   int selected = static_cast<int>(SendMessageW(mainWindow->tabs, TCM_GETCURSEL, 0, 0));
-  if (HWND page = ui::TabPage(mainWindow->tabs, selected)) ShowWindow(page, showCommand);
+  HWND page = showCommand == SW_HIDE ? ui::TabPage(mainWindow->tabs, selected) : BuildPage(selected);
+  if (page) ShowWindow(page, showCommand);
 }
 
 void OnNotify(const NMHDR& nm) {
@@ -108,6 +183,12 @@ bool MainHandler(ui::Form&, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
     case WM_SIZE:
       if (mainWindow) OnSize(wp, LOWORD(lp), HIWORD(lp));
       return true;
+    case kMsgBuildHiddenPage:
+      if (mainWindow) OnBuildHiddenPage(static_cast<int>(wp));
+      return true;
+    case kMsgMaintenanceLoaded:
+      if (mainWindow) OnMaintenanceLoaded();
+      return true;
     case WM_NCDESTROY:
       mainWindow.reset();
       return false;
@@ -120,25 +201,10 @@ bool MainControlProc(HWND control, UINT msg, WPARAM, LPARAM, LRESULT&) {
   return false;
 }
 
-// The two version lists keep their selections in step by position.
-void OnInstallSelectionChanged(int index, const std::wstring& entry) { FollowInstallSelection(index, entry); }
-void OnMaintenanceSelectionChanged(int index) { SelectInstallVersion(index); }
-
+// The tabs, and the install page, the one on screen at start; the other two follow the first paint.
 void AddPages() {
-  using CreatePage = HWND (*)(HWND);
-  struct Tab {
-    const wchar_t* text;
-    CreatePage create;
-  };
-  const Tab tabs[] = {{L"插件管理", CreateInstallPage}, {L"实用工具", CreateMaintenancePage}, {L"窗口管理", CreateWindowPage}};
-  for (const Tab& tab : tabs) {
-    int index = ui::AppendTab(mainWindow->tabs, tab.text);
-    HWND page = tab.create(mainWindow->tabs);
-    ui::AttachPage(mainWindow->tabs, index, page);
-    if (page) ShowWindow(page, SW_HIDE);
-  }
-  SetInstallSelectionListener(OnInstallSelectionChanged);
-  SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
+  for (const Tab& tab : kTabs) ui::AppendTab(mainWindow->tabs, tab.text);
+  BuildPage(0);
   SendMessageW(mainWindow->tabs, TCM_SETCURSEL, 0, 0);
   if (HWND first = ui::TabPage(mainWindow->tabs, 0)) ShowWindow(first, SW_SHOW);
   SendMessageW(mainWindow->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(ui::ScaleX(80), ui::ScaleY(22)));
@@ -176,14 +242,20 @@ std::wstring FormatDate(const SYSTEMTIME& date) {
 }
 
 void FillStatusPanels() {
+  // Painted once, by the load step's repaint that follows.
+  SendMessageW(mainWindow->status, WM_SETREDRAW, FALSE, 0);
   ui::SetPanelText(mainWindow->status, kUserNamePanel, base::GetLoginUserName());
   SYSTEMTIME now{};
   GetLocalTime(&now);
   ui::SetPanelText(mainWindow->status, kDatePanel, FormatDate(now));
+  SendMessageW(mainWindow->status, WM_SETREDRAW, TRUE, 0);
 }
 
 void OnMainLoad(ui::Form&) {
-  if (mainWindow) FillStatusPanels();
+  if (!mainWindow) return;
+  FillStatusPanels();
+  // Runs after this step's repaint, the first paint of the whole window.
+  if (mainWindow->tabs) PostMessageW(mainWindow->hwnd, kMsgBuildHiddenPage, kMaintenanceTab, 0);
 }
 }  // namespace
 
@@ -220,6 +292,9 @@ void ShowMainWindow() {
     AddPages();
   }
   AddStatusBar(*form);
+  // Laid out while still hidden, where moving windows costs nothing on screen; the load step's
+  // size pass then finds everything in place.
+  ui::SendSizeToSelf(form->hwnd);
   ui::PostDeferredLoad(*form);
   ui::ShowModal(*form, SW_SHOWNORMAL);
 }

@@ -2,6 +2,7 @@
 
 #include <gdiplus.h>
 
+#include <map>
 #include <memory>
 
 #include "ui/accessible.h"
@@ -29,6 +30,17 @@ Drawn* AddDrawn(Form& form, DrawnKind kind, int id, int x, int y, int width, int
   return form.drawn.back().get();
 }
 
+// GDI+ fonts made once per kit font, which lives until exit; GDI+ runs as long as the process, so
+// they are left for its shutdown to free.
+Gdiplus::Font& PaintFont(HDC dc, HFONT font) {
+  static std::map<HFONT, Gdiplus::Font*> fonts;  // painting happens on the UI thread only
+  auto found = fonts.find(font);
+  if (found != fonts.end()) return *found->second;
+  auto* made = new Gdiplus::Font(dc, font);
+  fonts.emplace(font, made);
+  return *made;
+}
+
 Gdiplus::Color ToColor(COLORREF c) { return Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
 
 Gdiplus::RectF ToRectF(const RECT& r) {
@@ -37,7 +49,7 @@ Gdiplus::RectF ToRectF(const RECT& r) {
 }
 
 void PaintFrame(Gdiplus::Graphics& g, HDC dc, const Drawn& frame) {
-  Gdiplus::Font font(dc, frame.font);
+  Gdiplus::Font& font = PaintFont(dc, frame.font);
   Gdiplus::RectF box = ToRectF(frame.rect);
   Gdiplus::RectF measured;
   g.MeasureString(frame.caption.c_str(), -1, &font, Gdiplus::PointF(0, 0), &measured);
@@ -56,7 +68,7 @@ void PaintFrame(Gdiplus::Graphics& g, HDC dc, const Drawn& frame) {
 
 void PaintLabel(Gdiplus::Graphics& g, HDC dc, const Drawn& label) {
   if (label.caption.empty()) return;
-  Gdiplus::Font font(dc, label.font);
+  Gdiplus::Font& font = PaintFont(dc, label.font);
   Gdiplus::StringFormat format;
   format.SetAlignment((label.align & kAlignCenter) ? Gdiplus::StringAlignmentCenter : Gdiplus::StringAlignmentNear);
   format.SetLineAlignment((label.align & kAlignMiddle) ? Gdiplus::StringAlignmentCenter

@@ -28,18 +28,32 @@ HWND TabPage(HWND tab, int index) {
   return record->pages[index];
 }
 
-void PlacePages(HWND tab) {
-  ControlRecord* record = RecordOf(tab);
-  if (!record) return;
+namespace {
+RECT PageArea(HWND tab) {
   RECT area{};
   GetClientRect(tab, &area);
   SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
   area.top += 1;
+  return area;
+}
+
+void MovePage(HWND page, const RECT& area) {
+  SetWindowPos(page, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+}  // namespace
+
+void PlacePages(HWND tab) {
+  ControlRecord* record = RecordOf(tab);
+  if (!record) return;
+  RECT area = PageArea(tab);
   for (HWND page : record->pages) {
-    if (page)
-      SetWindowPos(page, nullptr, area.left, area.top, area.right - area.left, area.bottom - area.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    if (page) MovePage(page, area);
   }
+}
+
+void PlacePage(HWND tab, HWND page) {
+  if (page) MovePage(page, PageArea(tab));
 }
 
 }  // namespace ui

@@ -11,5 +11,7 @@ void AttachPage(HWND tab, int index, HWND page);
 HWND TabPage(HWND tab, int index);
 // Places every attached page over the tab control's display area, one pixel below its top.
 void PlacePages(HWND tab);
+// Places one page there, as PlacePages does: for a page attached after the others.
+void PlacePage(HWND tab, HWND page);
 
 }  // namespace ui

@@ -47,4 +47,18 @@ bool ClickTab(HWND tab, int index) {
   return item && ClickAt(tab, CenterOf(*item));
 }
 
+HWND WaitForPage(HWND tab, const std::wstring& pageClass, DWORD timeoutMs) {
+  HWND page = nullptr;
+  WaitUntil(
+      [&] {
+        std::vector<HWND> pages = ChildrenByClass(tab, pageClass);
+        page = pages.size() == 1 ? pages[0] : nullptr;
+        return page != nullptr;
+      },
+      timeoutMs);
+  DWORD_PTR ignored = 0;
+  if (page && !SendMessageTimeoutW(page, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, timeoutMs, &ignored)) return nullptr;
+  return page;
+}
+
 }  // namespace driver

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/process.h"
+
 namespace driver {
 
 int TabCount(HWND tab);
@@ -16,5 +18,9 @@ std::optional<RECT> TabItemRect(HWND tab, int index);  // client coordinates
 // Clicks the middle of the tab: the control asks its parent (TCN_SELCHANGING, TCN_SELCHANGE)
 // as for a person's click.
 bool ClickTab(HWND tab, int index);
+// The one page of that window class on the tab control, once the program has finished building
+// it (a message to it is answered only then); null when none came within timeoutMs. Pages other
+// than the first are built after the main window's first paint.
+HWND WaitForPage(HWND tab, const std::wstring& pageClass, DWORD timeoutMs = kDefaultTimeoutMs);
 
 }  // namespace driver

@@ -564,8 +564,11 @@ TEST_F(InstallPageE2eTest, SwitchListsPerUserThenAllUsersThenPerUserAgain) {
   ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, L"SketchUp 2017", false));
   ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, L"SketchUp 2018", false));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
-  HWND maintenanceList = ChildById(ChildrenByClass(tabs_, L"VorlinQuillo安装器_Form3").at(0), kMaintenanceListId);
+  HWND maintenancePage = WaitForPage(tabs_, L"VorlinQuillo安装器_Form3");
+  ASSERT_NE(maintenancePage, nullptr);
+  HWND maintenanceList = ChildById(maintenancePage, kMaintenanceListId);
   const std::vector<std::wstring> registry = {L"SketchUp 2022", L"SketchUp 2023"};
+  ASSERT_TRUE(WaitUntil([&] { return ListItems(maintenanceList) == registry; })) << "the maintenance page never loaded";
   ASSERT_EQ(ListItems(list_), registry);
   ASSERT_TRUE(ClickListItem(list_, 1));
   ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));

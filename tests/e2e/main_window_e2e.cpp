@@ -31,7 +31,8 @@ struct Running {
 };
 
 // Starts the program and waits until the main window has run its deferred load step, which is
-// when the date shows in the last status panel.
+// when the date shows in the last status panel, and for the pages under the other two tabs, which
+// follow the first paint.
 void StartLoaded(Running& run) {
   run.program = StartProgram(ProgramPath());
   ASSERT_TRUE(run.program.Started()) << "cannot start " << ProgramPath();
@@ -42,6 +43,7 @@ void StartLoaded(Running& run) {
   ASSERT_NE(run.tabs, nullptr);
   ASSERT_NE(run.status, nullptr);
   ASSERT_TRUE(WaitUntil([&] { return !StatusPanelText(run.status, 4).empty(); })) << "the load step never ran";
+  for (int i = 1; i < 3; ++i) ASSERT_NE(WaitForPage(run.tabs, kPageClasses[i]), nullptr) << "page " << i;
 }
 
 HWND Page(const Running& run, int index) {
@@ -320,7 +322,8 @@ TEST_F(MainWindowWithVersionsTest, ListSelectionSurvivesTabChanges) {
   ASSERT_NE(installList, nullptr);
   ASSERT_NE(maintenanceList, nullptr);
   EXPECT_THAT(ListItems(installList), ElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"));
-  EXPECT_EQ(ListItems(maintenanceList), ListItems(installList)) << "the hidden page is already loaded";
+  EXPECT_TRUE(WaitUntil([&] { return ListItems(maintenanceList) == ListItems(installList); }))
+      << "the hidden page never loaded its list";
 
   ASSERT_TRUE(ClickListItem(installList, 1));
   // The maintenance page follows the install page's selection when the click's LBN_SELCHANGE
@@ -334,6 +337,51 @@ TEST_F(MainWindowWithVersionsTest, ListSelectionSurvivesTabChanges) {
   ASSERT_TRUE(WaitUntil([&] { return IsShown(installList); }));
   EXPECT_EQ(ListSelection(installList), 1);
   EXPECT_EQ(ListItemText(installList, ListSelection(installList)), L"SketchUp 2022");
+}
+
+// Keys posted as soon as the main window is there reach the program after its load steps but
+// before the pages under the other tabs are built (asking the program anything first would wait
+// until it has built them): each tab chosen then builds its page at once, and the install page's
+// selection is followed by the maintenance page once that has loaded its own list.
+class EarlyInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
+      ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  }
+  void TearDown() override {
+    if (run.program.IsRunning()) {
+      PostMessageW(run.main, WM_CLOSE, 0, 0);
+      ExpectExitCodeZero(run);
+    }
+    RemoveDemoVersions();
+  }
+  Running run;
+};
+
+TEST_F(EarlyInputTest, TabsAndSelectionBeforeTheOtherPagesAreBuilt) {
+  run.program = StartProgram(ProgramPath());
+  ASSERT_TRUE(run.program.Started());
+  run.main = WaitForTopWindow(kMainClass, kTitle, run.program.Id());
+  ASSERT_NE(run.main, nullptr);
+  run.tabs = ChildById(run.main, kTabControlId);
+  HWND installList = ChildById(Page(run, 0), kInstallListId);
+  ASSERT_NE(installList, nullptr);
+  auto postKey = [](HWND control, WPARAM key, LPARAM scan) {
+    PostMessageW(control, WM_KEYDOWN, key, 0x01000001 | scan << 16);
+    PostMessageW(control, WM_KEYUP, key, 0xC1000001 | scan << 16);
+  };
+  for (int step = 0; step < 2; ++step) postKey(installList, VK_DOWN, 0x50);  // item 0 to 2
+  for (int step = 0; step < 2; ++step) postKey(run.tabs, VK_RIGHT, 0x4D);    // tab 0 to 2
+
+  EXPECT_TRUE(WaitUntil([&] { return VisiblePages(run) == std::vector<bool>{false, false, true}; }));
+  EXPECT_EQ(TabSelection(run.tabs), 2);
+  HWND maintenancePage = WaitForPage(run.tabs, kPageClasses[1]);
+  ASSERT_NE(maintenancePage, nullptr);
+  HWND maintenanceList = ChildById(maintenancePage, kMaintenanceListId);
+  EXPECT_TRUE(WaitUntil([&] { return ListSelection(maintenanceList) == 2; }))
+      << "the maintenance page is at " << ListSelection(maintenanceList);
+  EXPECT_EQ(ListSelection(installList), 2);
 }
 
 // What later tests read of the pages through the kit: drawn captions asked of the form (as they

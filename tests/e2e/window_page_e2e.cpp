@@ -69,9 +69,8 @@ class WindowPageE2E : public ::testing::Test {
     ASSERT_NE(tabs, nullptr);
     ASSERT_NE(status, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return !StatusPanelText(status, 4).empty(); })) << "the load steps never ran";
-    std::vector<HWND> pages = ChildrenByClass(tabs, kPageClass);
-    ASSERT_EQ(pages.size(), 1u);
-    page_ = pages[0];
+    page_ = WaitForPage(tabs, kPageClass);
+    ASSERT_NE(page_, nullptr);
     list_ = ChildById(page_, kListId);
     ASSERT_NE(list_, nullptr);
     ASSERT_EQ(TabText(tabs, kWindowTab), L"窗口管理");

@@ -67,9 +67,8 @@ class MaintenancePage : public ::testing::Test {
     main_ = WaitForTopWindow(kMainClass, kTitle, program_.Id());
     ASSERT_NE(main_, nullptr);
     tabs_ = ChildById(main_, kTabsId);
-    std::vector<HWND> pages = ChildrenByClass(tabs_, kMaintenanceClass);
-    ASSERT_EQ(pages.size(), 1u);
-    page_ = pages[0];
+    page_ = WaitForPage(tabs_, kMaintenanceClass);
+    ASSERT_NE(page_, nullptr);
     std::vector<HWND> installPages = ChildrenByClass(tabs_, kInstallClass);
     ASSERT_EQ(installPages.size(), 1u);
     installList_ = ChildById(installPages[0], kInstallListId);
