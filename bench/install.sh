@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Install benchmark: a 20 MB plug-in package of 2,000 entries served from a loopback server,
 # installed end to end through the real program under Wine (click on the install button until
-# "安装成功！" shows), against curl -o followed by unzip -o of the same file from the same server
-# with the native Linux tools, in the same run. Prints the ratio of the medians (target 2.0 or
-# less), the program's peak working set during the install against its idle working set (target
-# less than 8 MB more), and the slowest answer of the main window to a message while a slow
-# server drips the package (target under 100 ms).
+# "安装成功！" shows), into an empty Plugins folder and as an update over the last install. In the
+# same run: the platform's floors for the same package under Wine (bench/install_floors.cpp: its
+# files written in place; written beside their places and moved over an existing copy, the floor
+# of an all-or-nothing update; a plain WinINet download), and curl -o followed by unzip -o with the
+# native Linux tools. Prints the install against the staged floor plus the download (target 1.3
+# or less), against curl + unzip, the program's peak working set during the install against its
+# idle working set (target less than 8 MB more), and the slowest answer of the main window to a
+# message while a slow server drips the package (target under 100 ms).
 #
 #   bench/install.sh [BUILD_DIR] [RUNS]      (defaults: build, 5 runs)
 #
@@ -16,7 +19,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 runs=${2:-5}
 entries=2000
-cmake --build "$build" --target VorlinQuilloInstaller install-probe url-recorder >/dev/null
+cmake --build "$build" --target VorlinQuilloInstaller install-probe install-floors url-recorder >/dev/null
 template="$build/wine/template"
 if [ ! -f "$template/.vq-ready" ]; then
   "$here/tests/wine/prepare-prefix.sh" "$template" "$build/tests/url-recorder.exe"
@@ -79,6 +82,12 @@ for i in $(seq "$runs"); do
   echo "reference run $i: $ms ms"
 done
 probe install "$runs" "$build/VorlinQuilloInstaller.exe" "$work/package.rbz" "$entries" | tee "$work/program.txt"
+probe install "$runs" "$build/VorlinQuilloInstaller.exe" "$work/package.rbz" "$entries" update | tee "$work/update.txt"
+floors() { DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-floors.exe" "$@"; }
+winpkg="Z:$(echo "$work/package.rbz" | tr / '\\')"
+floors write "$winpkg" 'C:\floor' "$runs" | tee "$work/floors.txt"
+floors staged "$winpkg" 'C:\floor' "$runs" | tee -a "$work/floors.txt"
+floors download "$url" 'C:\floor.rbz' "$runs" | tee -a "$work/floors.txt"
 kill $server && wait $server 2>/dev/null || true
 trap - EXIT
 
@@ -86,13 +95,21 @@ probe drip "$build/VorlinQuilloInstaller.exe" "$work/package.rbz" | tee "$work/d
 
 value() { sed -n "s/^$1: //p" "$2"; }
 program_ms=$(value "program median ms" "$work/program.txt")
+update_ms=$(value "program median ms" "$work/update.txt")
+write_ms=$(value "write median ms" "$work/floors.txt")
+staged_ms=$(value "staged median ms" "$work/floors.txt")
+download_ms=$(value "download median ms" "$work/floors.txt")
 reference_ms=$(median <"$work/reference.txt")
 idle=$(value "program idle working set MB" "$work/program.txt")
 peak=$(value "program peak working set MB" "$work/program.txt")
 worst=$(value "drip worst ms" "$work/drip.txt")
 echo
+awk -v w="$write_ms" -v s="$staged_ms" -v d="$download_ms" 'BEGIN {
+  printf "floors under Wine: files written in place %.1f ms, staged and moved over a copy %.1f ms (%.2fx), download %.1f ms\n", w, s, s / w, d }'
+awk -v p="$program_ms" -v u="$update_ms" -v s="$staged_ms" -v d="$download_ms" 'BEGIN {
+  printf "install against the floor: update %.2f, into an empty folder %.2f (target <= 1.3; program %.1f / %.1f ms, staged floor + download %.1f ms, medians)\n", u / (s + d), p / (s + d), u, p, s + d }'
 awk -v p="$program_ms" -v r="$reference_ms" 'BEGIN {
-  printf "install ratio: %.2f (target <= 2.0; program %.1f ms, curl + unzip %.1f ms, medians)\n", p / r, p, r }'
+  printf "install ratio: %.2f (program into an empty folder %.1f ms, curl + unzip %.1f ms, medians)\n", p / r, p, r }'
 awk -v i="$idle" -v k="$peak" 'BEGIN {
   printf "install memory: +%.1f MB (target < 8 MB; peak %.1f MB during the install, idle %.1f MB)\n", k - i, k, i }'
 echo "main window during a slow download: worst answer $worst ms (target < 100 ms)"

@@ -1,11 +1,12 @@
 // The install benchmark's probe, run in the program's Wine prefix by bench/install.sh.
 //
-//   install-probe.exe install RUNS PROGRAM PACKAGE FILES
+//   install-probe.exe install RUNS PROGRAM PACKAGE FILES [update]
 //       RUNS timed installs from the server already listening on the program's download port,
 //       after one untimed install whose working set is sampled: a fresh start of the program for
 //       each, click on the install button until "安装成功！" shows (and when the download of
 //       PACKAGE was complete), then a check that FILES files landed; the program's working set
-//       while idle and at its peak.
+//       while idle and at its peak. Each timed install goes into an empty Plugins folder, or with
+//       "update" over the copy that the install before it left.
 //   install-probe.exe drip PROGRAM PACKAGE
 //       serves PACKAGE slowly on the download port itself and measures how long the main window
 //       takes to answer a message while the package comes and is extracted.
@@ -158,10 +159,11 @@ long long TempPackageSize() {
 // every 5 ms, for the memory figures, untimed.
 enum class Watch { Timed, Sampled };
 
-InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long long packageSize, Watch watch) {
+InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long long packageSize, Watch watch,
+                      bool fresh) {
   InstallRun run;
   const std::wstring plugins = TargetPlugins();
-  RemovePath(plugins);
+  if (fresh) RemovePath(plugins);
   Session s;
   if (!StartLoaded(program, s)) return run;
   // Settled: whatever the start-up left to do is done.
@@ -172,6 +174,19 @@ InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long lo
 
   double start = NowMs();
   ClickInstall(s);
+  if (!fresh) {
+    // An update asks first whether to install over the plug-in; the time starts with the answer.
+    HWND ask = nullptr;
+    auto answered = [&] {
+      ask = FindWindowW(L"#32770", L"VorlinQuillo安装器");
+      return ask && ProcessOf(ask) == s.program.Id() && AnswerMessageBox(ask, IDOK);
+    };
+    if (!WaitUntil(answered, 10000, 1) || !WaitUntil([&] { return !IsWindow(ask); }, 10000, 1)) {
+      std::fprintf(stderr, "the question before an update did not come\n");
+      return InstallRun{};
+    }
+    start = NowMs();
+  }
   bool sawFile = false;
   for (int polls = 1; NowMs() - start < 120000; ++polls) {
     if (watch == Watch::Sampled)
@@ -218,9 +233,9 @@ void PrintRun(const char* name, const InstallRun& run) {
               Megabytes(run.peakBefore), Megabytes(run.peakAfter), sampled);
 }
 
-int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, long long packageSize) {
+int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, long long packageSize, bool update) {
   // The first install, also the warm-up, gives the sampled memory figures; its time does not count.
-  InstallRun sampled = OneInstall(program, expectedFiles, packageSize, Watch::Sampled);
+  InstallRun sampled = OneInstall(program, expectedFiles, packageSize, Watch::Sampled, true);
   if (sampled.ms < 0) {
     std::fprintf(stderr, "the sampled install failed\n");
     return 1;
@@ -229,7 +244,7 @@ int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, lon
   std::vector<double> times;
   InstallRun worst = sampled;
   for (int i = 1; i <= runs; ++i) {
-    InstallRun run = OneInstall(program, expectedFiles, packageSize, Watch::Timed);
+    InstallRun run = OneInstall(program, expectedFiles, packageSize, Watch::Timed, !update);
     if (run.ms < 0) {
       std::fprintf(stderr, "run %d failed\n", i);
       return 1;
@@ -307,18 +322,18 @@ int wmain(int argc, wchar_t** argv) {
   SetProcessDPIAware();
   UseWineWithoutWindowManager();
   std::wstring mode = argc > 1 ? argv[1] : L"";
-  if (mode == L"install" && argc == 6) {
+  if (mode == L"install" && (argc == 6 || (argc == 7 && std::wstring(argv[6]) == L"update"))) {
     if (InstallDemoVersion(kEntry).empty()) return 1;
     std::optional<std::string> package = ReadFileBytes(WindowsPathFromUnix(argv[4]));
     if (!package) return 1;
     return RunInstalls(std::max(1, _wtoi(argv[2])), WindowsPathFromUnix(argv[3]), std::wcstoul(argv[5], nullptr, 10),
-                       static_cast<long long>(package->size()));
+                       static_cast<long long>(package->size()), argc == 7);
   }
   if (mode == L"drip" && argc == 4) {
     if (InstallDemoVersion(kEntry).empty()) return 1;
     return RunDrip(WindowsPathFromUnix(argv[2]), WindowsPathFromUnix(argv[3]));
   }
-  std::fprintf(stderr, "usage: install-probe install RUNS PROGRAM PACKAGE FILES\n"
+  std::fprintf(stderr, "usage: install-probe install RUNS PROGRAM PACKAGE FILES [update]\n"
                        "       install-probe drip PROGRAM PACKAGE\n");
   return 2;
 }

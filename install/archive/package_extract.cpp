@@ -7,9 +7,12 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
+#include "install/archive/disk_view.h"
 #include "install/archive/entry_name.h"
+#include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
 #include "base/handles.h"
 #include "base/text.h"
@@ -26,10 +29,11 @@ constexpr ZPOS64_T kEncryptionHeaderBytes = 12;
 constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                                       FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_TEMPORARY |
                                       FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
-constexpr DWORD kBlockingReplace = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-// CreateDirectory allows a shorter path than the other file functions: room for an 8.3 name.
+// CreateDirectory allows a shorter path than the other file functions: room for an 8.3 name. A
+// file's path must leave room for the suffix of its staged and kept-back copies.
 constexpr size_t kMaxFolderPath = MAX_PATH - 12 - 1;
-constexpr size_t kMaxFilePath = MAX_PATH - 1;
+constexpr size_t kMaxFilePath = MAX_PATH - 1 - (sizeof kStagedSuffix - 1);
+static_assert(sizeof kStagedSuffix == sizeof kKeptSuffix);
 
 struct ArchiveCloser {
   void operator()(void* archive) const { unzClose(archive); }
@@ -56,6 +60,7 @@ class OpenEntry {
 
 struct Entry {
   EntryPath path;
+  std::wstring name;  // as stored, for messages
   bool encrypted = false;
   uLong crc = 0;
   ZPOS64_T size = 0;
@@ -64,11 +69,6 @@ struct Entry {
 };
 
 enum class Kind { kFile, kFolder };
-
-bool HasFolderAt(const std::string& path) {
-  DWORD attributes = GetFileAttributesA(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 bool FindsFolder(const std::string& path) {
   WIN32_FIND_DATAA data{};
@@ -103,69 +103,87 @@ std::optional<FILETIME> UtcTimeOf(const tm_unz& date) {
   return utc;
 }
 
-// The entries as the central directory lists them; nothing when one cannot be read or is refused.
-std::optional<std::vector<Entry>> ListedEntries(unzFile archive, ZPOS64_T count, const char* password) {
+std::string PrefixOf(const EntryPath& path, size_t count) {
+  std::string joined;
+  for (size_t k = 0; k < count; ++k) joined += (k ? "\\" : "") + path.parts[k];
+  return joined;
+}
+
+std::wstring WidePrefixOf(const EntryPath& path, size_t count) {
+  std::wstring joined;
+  for (size_t k = 0; k < count; ++k) joined += (k ? L"\\" : L"") + path.wideParts[k];
+  return joined;
+}
+
+struct Listed {
   std::vector<Entry> entries;
+  ExtractResult failure;
+};
+
+// The entries as the central directory lists them, or why one cannot be taken.
+Listed ListedEntries(unzFile archive, ZPOS64_T count, const char* password) {
+  Listed listed;
   for (ZPOS64_T i = 0; i < count; ++i) {
-    if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return std::nullopt;
+    if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {{}, {ExtractStatus::kNotWhole, {}}};
     unz_file_info64 info{};
     char name[kMaxEntryNameBytes + 1] = {};
     if (unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      return std::nullopt;
-    // The stored length, not the buffer, says how long the name is: a longer one is refused, not cut.
-    if (info.size_filename > kMaxEntryNameBytes) return std::nullopt;
-    std::optional<EntryPath> path = CheckedEntryPath(std::string(name, info.size_filename), info.flag & kUtf8NameFlag);
-    std::optional<FILETIME> time = UtcTimeOf(info.tmu_date);
-    if (!path || !time) return std::nullopt;
-    if (info.compression_method != kStored && info.compression_method != Z_DEFLATED) return std::nullopt;
+      return {{}, {ExtractStatus::kNotWhole, {}}};
     Entry entry;
+    std::string raw(name, std::min<size_t>(info.size_filename, kMaxEntryNameBytes));
+    entry.name = (info.flag & kUtf8NameFlag) ? base::FromUtf8(raw) : base::FromAnsi(raw);
+    // The stored length, not the buffer, says how long the name is: a longer one is refused, not cut.
+    std::optional<EntryPath> path;
+    if (info.size_filename <= kMaxEntryNameBytes) path = CheckedEntryPath(raw, info.flag & kUtf8NameFlag);
+    if (!path) return {{}, {ExtractStatus::kNameRefused, entry.name}};
+    std::optional<FILETIME> time = UtcTimeOf(info.tmu_date);
     entry.encrypted = (info.flag & kEncryptedFlag) != 0;
-    if (entry.encrypted && !password) return std::nullopt;
+    bool readable = time && (info.compression_method == kStored || info.compression_method == Z_DEFLATED) &&
+                    !(entry.encrypted && !password);
     // Stored data is its own size (plus the encryption header); anything else is left over, and
     // the reader would stop at the declared size without a word.
     if (info.compression_method == kStored &&
         info.compressed_size != info.uncompressed_size + (entry.encrypted ? kEncryptionHeaderBytes : 0))
-      return std::nullopt;
+      readable = false;
+    if (!readable) return {{}, {ExtractStatus::kDamaged, entry.name}};
     entry.path = std::move(*path);
     entry.crc = info.crc;
     entry.size = info.uncompressed_size;
     entry.lastWrite = *time;
     entry.attributes = info.external_fa & kSettableAttributes;
-    entries.push_back(std::move(entry));
+    listed.entries.push_back(std::move(entry));
   }
-  return entries;
-}
-
-std::wstring FoldedCase(std::wstring text) {
-  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
+  return listed;
 }
 
 // One kind per path, compared without case as the file system does: no file twice, no file where
-// a folder goes, here or already on disk, and every path short enough for the file functions.
-bool HasSoundLayout(const std::vector<Entry>& entries, const std::string& target) {
+// a folder goes, here or already on disk, no junction or link on the way, no name of an install's
+// own staged or kept-back copies, and every path short enough for the file functions.
+ExtractResult CheckedLayout(const std::vector<Entry>& entries, const std::string& target, DiskView& disk) {
   std::wstring wideTarget = base::FromAnsi(target);
   std::map<std::wstring, Kind> kinds;
-  auto claim = [&](const EntryPath& path, size_t partCount, Kind kind) {
-    EntryPath prefix;
-    prefix.wideParts.assign(path.wideParts.begin(), path.wideParts.begin() + partCount);
-    prefix.parts.assign(path.parts.begin(), path.parts.begin() + partCount);
-    std::wstring relative = prefix.WideJoined();
+  auto claim = [&](const Entry& entry, size_t partCount, Kind kind) -> ExtractResult {
+    ExtractResult refused{ExtractStatus::kNameRefused, entry.name};
+    std::wstring relative = WidePrefixOf(entry.path, partCount);
     size_t limit = kind == Kind::kFolder ? kMaxFolderPath : kMaxFilePath;
-    if (wideTarget.size() + relative.size() > limit) return false;
+    if (wideTarget.size() + relative.size() > limit || IsInstallLeftover(entry.path.wideParts[partCount - 1]))
+      return refused;
     auto [place, added] = kinds.emplace(FoldedCase(relative), kind);
-    if (!added) return kind == Kind::kFolder && place->second == Kind::kFolder;
-    DWORD existing = GetFileAttributesA((target + prefix.Joined()).c_str());
-    if (existing == INVALID_FILE_ATTRIBUTES) return true;
-    return ((existing & FILE_ATTRIBUTE_DIRECTORY) != 0) == (kind == Kind::kFolder);
+    if (!added) return kind == Kind::kFolder && place->second == Kind::kFolder ? ExtractResult{} : refused;
+    std::optional<DiskView::Item> existing = disk.At(entry.path, partCount);
+    if (!existing) return {};
+    if (existing->attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {ExtractStatus::kReparsePoint, wideTarget + relative};
+    if (((existing->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != (kind == Kind::kFolder)) return refused;
+    return {};
   };
   for (const Entry& entry : entries) {
     size_t parts = entry.path.parts.size();
-    for (size_t k = 1; k < parts; ++k)
-      if (!claim(entry.path, k, Kind::kFolder)) return false;
-    if (!claim(entry.path, parts, entry.path.isFolder ? Kind::kFolder : Kind::kFile)) return false;
+    for (size_t k = 1; k <= parts; ++k) {
+      Kind kind = k < parts || entry.path.isFolder ? Kind::kFolder : Kind::kFile;
+      if (ExtractResult claimed = claim(entry, k, kind); !claimed) return claimed;
+    }
   }
-  return true;
+  return {};
 }
 
 bool FitsFreeSpace(const std::vector<Entry>& entries, const std::string& target) {
@@ -179,94 +197,81 @@ bool FitsFreeSpace(const std::vector<Entry>& entries, const std::string& target)
   return total <= available.QuadPart;
 }
 
-bool WriteAll(HANDLE file, const char* data, DWORD length) {
-  DWORD written = 0;
-  return WriteFile(file, data, length, &written, nullptr) && written == length;
-}
+enum class Streamed { kSound, kDamaged, kWriteFailed };
 
-// Reads the current entry to its end in chunks, handing each to output when there is one. True
-// when it read without error and its data has the declared size and checksum; the zip reader
-// alone does not tell, as it checks the checksum only of an entry read to its declared size.
-bool StreamEntry(unzFile archive, const Entry& entry, const char* password, HANDLE output) {
+// Reads the current entry to its end in chunks into output. Sound when it read without error and
+// its data has the declared size and checksum; the zip reader alone does not tell, as it checks the
+// checksum only of an entry read to its declared size.
+Streamed StreamEntry(unzFile archive, const Entry& entry, const char* password, HANDLE output) {
   OpenEntry open(archive, entry.encrypted ? password : nullptr);
-  if (!open) return false;
+  if (!open) return Streamed::kDamaged;
   char chunk[kChunkBytes];
   uLong crc = crc32(0, nullptr, 0);
   ZPOS64_T total = 0;
   while (true) {
     int read = unzReadCurrentFile(archive, chunk, sizeof chunk);
-    if (read < 0) return false;
+    if (read < 0) return Streamed::kDamaged;
     if (read == 0) break;
     total += static_cast<ZPOS64_T>(read);
-    if (total > entry.size) return false;
+    if (total > entry.size) return Streamed::kDamaged;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), static_cast<uInt>(read));
-    if (output != INVALID_HANDLE_VALUE && !WriteAll(output, chunk, static_cast<DWORD>(read))) return false;
+    DWORD written = 0;
+    if (!WriteFile(output, chunk, static_cast<DWORD>(read), &written, nullptr) || written != static_cast<DWORD>(read))
+      return Streamed::kWriteFailed;
   }
-  return total == entry.size && crc == entry.crc;
+  return total == entry.size && crc == entry.crc ? Streamed::kSound : Streamed::kDamaged;
 }
 
-bool AllDataSound(unzFile archive, const std::vector<Entry>& entries, const char* password) {
-  if (unzGoToFirstFile(archive) != UNZ_OK) return false;
+ExtractResult CannotWrite(const std::string& path) {
+  DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return {ExtractStatus::kNoSpace, {}};
+  return {ExtractStatus::kCannotWrite, base::FromAnsi(path)};
+}
+
+// Writes every entry beside its place, each checked while it is written.
+ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, const std::string& target,
+                           const char* password, DiskView& disk, StagedInstall& install) {
+  std::set<std::wstring> created;
+  if (unzGoToFirstFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
   for (size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return false;
-    if (!StreamEntry(archive, entries[i], password, INVALID_HANDLE_VALUE)) return false;
-  }
-  return true;
-}
-
-// Creates the first partCount parts of path below target, one level at a time.
-bool CreateFolders(const std::string& target, const EntryPath& path, size_t partCount) {
-  std::string folder = target;
-  for (size_t k = 0; k < partCount; ++k) {
-    if (k > 0) folder += '\\';
-    folder += path.parts[k];
-    if (!CreateDirectoryA(folder.c_str(), nullptr) && !(GetLastError() == ERROR_ALREADY_EXISTS && HasFolderAt(folder)))
-      return false;
-  }
-  return true;
-}
-
-void ApplyAttributes(const std::string& path, DWORD attributes) {
-  if (attributes != 0) SetFileAttributesA(path.c_str(), attributes);
-}
-
-bool WriteFileEntry(unzFile archive, const Entry& entry, const std::string& path, const char* password) {
-  // An earlier install may have left the file read-only, hidden or system; none of that may stop
-  // the update from replacing it.
-  DWORD existing = GetFileAttributesA(path.c_str());
-  if (existing != INVALID_FILE_ATTRIBUTES && (existing & kBlockingReplace))
-    SetFileAttributesA(path.c_str(), existing & ~kBlockingReplace);
-
-  base::UniqueFile file(CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return false;
-  // The time goes on after the data, so that no write can move it again.
-  if (!StreamEntry(archive, entry, password, file.get()) ||
-      !SetFileTime(file.get(), nullptr, nullptr, &entry.lastWrite)) {
-    file.reset();
-    DeleteFileA(path.c_str());  // a half-written plug-in file would load as a broken one
-    return false;
-  }
-  file.reset();
-  ApplyAttributes(path, entry.attributes);
-  return true;
-}
-
-bool WriteEntries(unzFile archive, const std::vector<Entry>& entries, const std::string& target,
-                  const char* password) {
-  if (unzGoToFirstFile(archive) != UNZ_OK) return false;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return false;
+    if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
     const Entry& entry = entries[i];
     size_t parts = entry.path.parts.size();
-    if (!CreateFolders(target, entry.path, entry.path.isFolder ? parts : parts - 1)) return false;
+    for (size_t k = 1; k <= (entry.path.isFolder ? parts : parts - 1); ++k) {
+      if (disk.HasFolder(entry.path, k) || !created.insert(FoldedCase(WidePrefixOf(entry.path, k))).second) continue;
+      std::string folder = target + PrefixOf(entry.path, k);
+      if (!install.CreateFolder(folder)) return CannotWrite(folder);
+    }
+    if (entry.path.isFolder) continue;
+
     std::string path = target + entry.path.Joined();
-    if (entry.path.isFolder)
-      ApplyAttributes(path, entry.attributes);
-    else if (!WriteFileEntry(archive, entry, path, password))
-      return false;
+    std::optional<DiskView::Item> existing = disk.At(entry.path, parts);
+    base::UniqueFile file = install.Stage(path, existing.has_value(), existing ? existing->attributes : 0);
+    if (!file) return CannotWrite(path);
+    switch (StreamEntry(archive, entry, password, file.get())) {
+      case Streamed::kSound:
+        break;
+      case Streamed::kDamaged:
+        install.Abandon(std::move(file));
+        return {ExtractStatus::kDamaged, entry.name};
+      case Streamed::kWriteFailed: {
+        ExtractResult failed = CannotWrite(path);
+        install.Abandon(std::move(file));
+        return failed;
+      }
+    }
+    if (!install.Staged(std::move(file), entry.lastWrite, entry.attributes)) return CannotWrite(path);
   }
-  return true;
+  return {};
+}
+
+// Copies that a killed install left: they would only stand in the way of this one's.
+void RemoveLeftovers(const DiskView& disk) {
+  for (const auto& [path, attributes] : disk.Leftovers()) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(path.c_str());
+  }
 }
 
 }  // namespace
@@ -274,24 +279,35 @@ bool WriteEntries(unzFile archive, const std::vector<Entry>& entries, const std:
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password) {
   std::string target = WithoutTrailingSeparator(targetFolder);
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
-    return {ExtractStatus::kTargetMissing, {}};
+    return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
   target += '\\';
 
   std::optional<ZipEndRecord> end = WholeZipEndRecord(archivePath);
   if (!end) return {ExtractStatus::kNotWhole, {}};
   // The zip reader cannot open an archive that is only an end record: one without entries.
-  if (end->entries == 0 && end->directorySize == 0) return {};
+  if (end->entries == 0) return {};
 
   UniqueArchive archive(unzOpen64(archivePath.c_str()));
   if (!archive) return {ExtractStatus::kNotWhole, {}};
   unz_global_info64 global{};
-  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
-  if (global.number_entry == 0) return {};
+  if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK || global.number_entry != end->entries)
+    return {ExtractStatus::kNotWhole, {}};
 
-  std::optional<std::vector<Entry>> entries = ListedEntries(archive.get(), global.number_entry, password);
-  if (!entries || !HasSoundLayout(*entries, target)) return {ExtractStatus::kNameRefused, {}};
-  if (!FitsFreeSpace(*entries, target)) return {ExtractStatus::kNoSpace, {}};
-  if (!AllDataSound(archive.get(), *entries, password)) return {ExtractStatus::kDamaged, {}};
-  if (!WriteEntries(archive.get(), *entries, target, password)) return {ExtractStatus::kCannotWrite, {}};
+  Listed listed = ListedEntries(archive.get(), global.number_entry, password);
+  if (!listed.failure) return listed.failure;
+  const std::vector<Entry>& entries = listed.entries;
+  DiskView disk(target);
+  if (ExtractResult layout = CheckedLayout(entries, target, disk); !layout) return layout;
+  if (!FitsFreeSpace(entries, target)) return {ExtractStatus::kNoSpace, {}};
+
+  RemoveLeftovers(disk);
+  StagedInstall install;
+  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, disk, install); !staged)
+    return staged;
+  if (ExtractResult committed = install.Commit(); !committed) return committed;
+  // Folder attributes last: until every file was in place an existing folder had to stay as it was.
+  for (const Entry& entry : entries)
+    if (entry.path.isFolder && entry.attributes != 0)
+      SetFileAttributesA((target + entry.path.Joined()).c_str(), entry.attributes);
   return {};
 }

@@ -24,18 +24,26 @@ struct ExtractResult {
 
 // Extracts every entry of the archive at archivePath into targetFolder, both in the ANSI code
 // page; targetFolder must exist and may end with one "\" or "/". password is null when absent.
+// The result is exactly one of two: the earlier content of the folder, byte for byte with its
+// attributes and times, or every entry of the package in place. What the package does not name
+// stays as it is.
 //
-// The whole archive is checked before anything is written: its end record whole, every entry
-// name (CheckedEntryPath), no two entries for one file (compared without case; repeated folder
-// entries are harmless) and no file where a folder goes, in the package or already on disk, paths
-// within the system's path limit, only stored or deflated data, no encrypted entry without a
-// password, a valid date, the declared sizes together within the free space of the target drive,
-// and every entry's data read to its end and matched against its declared size and checksum. A
-// package that fails any of these leaves the folder exactly as it was.
+// Before anything is written: the file must be the whole archive and nothing else
+// (WholeZipEndRecord; kNotWhole); every entry name is checked (CheckedEntryPath), no two entries
+// for one file (compared without case; repeated folder entries are harmless), no file where a
+// folder goes, in the package or already on disk, no name of an install's own staged or kept-back
+// copies, and paths within the system's path limit (kNameRefused); no junction or link inside the
+// folder on a path the package writes to (kReparsePoint); only stored or deflated data, no
+// encrypted entry without a password and a valid date (kDamaged); the declared sizes together
+// within the free space of the target drive (kNoSpace). What is on disk is read with one listing
+// per folder the package touches.
 //
-// Then each entry is written: folders with their parents, files created anew (a read-only file
-// of an earlier install is replaced), data streamed in 8192-byte chunks, the entry's date and
-// time (local) as last-write time, its attributes applied last. Done when every entry was
-// written, also for an archive without entries; otherwise why not, including a failure to
-// create, write or time an output file (a file left half-written is removed).
+// Then each file is written beside its place under a staged name (staged_install.h), its data
+// checked against the declared size and checksum as it streams in 8192-byte chunks (kDamaged), its
+// date and time (local) as last-write time and its attributes set on the open file. Only when all
+// are written are they moved into place, the files they replace first moved aside and kept until
+// the last move: one that another program holds fails there (kFileInUse), and every failure puts
+// the earlier files back and removes the staged copies and the folders this install created
+// (kCannotWrite with the file or folder). Staged or kept-back copies that a killed install left in
+// those folders are removed first. Done also for an archive without entries.
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password);

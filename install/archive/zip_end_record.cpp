@@ -9,36 +9,124 @@
 
 namespace {
 
-constexpr uint32_t kSignature = 0x06054b50;
-constexpr size_t kRecordBytes = 22;
-constexpr LONGLONG kSearchedBytes = 0xFFFF;  // as far back as the reader looks
+constexpr uint32_t kEndSignature = 0x06054b50;
+constexpr uint32_t kLocatorSignature = 0x07064b50;
+constexpr uint32_t kEnd64Signature = 0x06064b50;
+constexpr uint32_t kDirectorySignature = 0x02014b50;
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr size_t kEndBytes = 22;
+constexpr size_t kLocatorBytes = 20;
+constexpr size_t kEnd64Bytes = 56;
+constexpr size_t kDirectoryEntryBytes = 46;
+constexpr uint64_t kSearchedBytes = 0xFFFF;  // as far back as the reader looks
+constexpr uint16_t kZip64ExtraId = 0x0001;
 
-uint32_t Little(const unsigned char* bytes, int count) {
-  uint32_t value = 0;
+uint64_t Little(const unsigned char* bytes, int count) {
+  uint64_t value = 0;
   for (int i = count; i-- > 0;) value = (value << 8) | bytes[i];
   return value;
+}
+
+bool ReadAt(HANDLE file, uint64_t offset, void* buffer, size_t length) {
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  DWORD read = 0;
+  return SetFilePointerEx(file, at, nullptr, FILE_BEGIN) &&
+         ReadFile(file, buffer, static_cast<DWORD>(length), &read, nullptr) && read == length;
+}
+
+struct Directory {
+  uint64_t entries = 0;
+  uint64_t size = 0;
+  uint64_t offset = 0;
+  uint64_t recordStart = 0;  // where the (zip64) end record begins
+};
+
+// The place of the central directory from the end records; nothing when they disagree with the file.
+std::optional<Directory> DirectoryFromEnd(HANDLE file, uint64_t fileSize) {
+  uint64_t tailStart = fileSize - std::min(fileSize, kSearchedBytes + kEndBytes);
+  std::vector<unsigned char> tail(static_cast<size_t>(fileSize - tailStart));
+  if (tail.size() < kEndBytes || !ReadAt(file, tailStart, tail.data(), tail.size())) return std::nullopt;
+  size_t at = tail.size() - 3;
+  while (at-- > 0 && Little(&tail[at], 4) != kEndSignature) {
+  }
+  if (at == static_cast<size_t>(-1) || tail.size() - at < kEndBytes) return std::nullopt;
+  const unsigned char* end = &tail[at];
+  if (at + kEndBytes + Little(end + 20, 2) != tail.size()) return std::nullopt;  // cut, or bytes after it
+  if (Little(end + 4, 2) != 0 || Little(end + 6, 2) != 0 || Little(end + 8, 2) != Little(end + 10, 2))
+    return std::nullopt;
+  uint64_t endStart = tailStart + at;
+
+  Directory directory{Little(end + 10, 2), Little(end + 12, 4), Little(end + 16, 4), endStart};
+  if (endStart < kLocatorBytes) return directory;
+  unsigned char locator[kLocatorBytes];
+  if (!ReadAt(file, endStart - kLocatorBytes, locator, sizeof locator)) return std::nullopt;
+  if (Little(locator, 4) != kLocatorSignature) return directory;
+
+  uint64_t end64Start = Little(locator + 8, 8);
+  unsigned char end64[kEnd64Bytes];
+  if (Little(locator + 4, 4) != 0 || Little(locator + 16, 4) > 1 || end64Start > endStart - kLocatorBytes ||
+      endStart - kLocatorBytes - end64Start < kEnd64Bytes || !ReadAt(file, end64Start, end64, sizeof end64))
+    return std::nullopt;
+  if (Little(end64, 4) != kEnd64Signature || 12 + Little(end64 + 4, 8) != endStart - kLocatorBytes - end64Start ||
+      Little(end64 + 16, 4) != 0 || Little(end64 + 20, 4) != 0 || Little(end64 + 24, 8) != Little(end64 + 32, 8))
+    return std::nullopt;
+  return Directory{Little(end64 + 32, 8), Little(end64 + 40, 8), Little(end64 + 48, 8), end64Start};
+}
+
+// The local-header offset of the directory entry at record, from its zip64 extra field when the
+// 32-bit field says so; nothing when the field is missing.
+std::optional<uint64_t> LocalOffset(const unsigned char* record, const unsigned char* extra, size_t extraBytes) {
+  uint64_t offset = Little(record + 42, 4);
+  if (offset != 0xFFFFFFFF) return offset;
+  for (size_t at = 0; at + 4 <= extraBytes;) {
+    uint64_t id = Little(extra + at, 2), length = Little(extra + at + 2, 2);
+    if (at + 4 + length > extraBytes) return std::nullopt;
+    if (id == kZip64ExtraId) {
+      // In the order of the fields that are all ones: size, compressed size, offset.
+      size_t skip = (Little(record + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (Little(record + 20, 4) == 0xFFFFFFFF ? 8 : 0);
+      if (skip + 8 > length) return std::nullopt;
+      return Little(extra + at + 4 + skip, 8);
+    }
+    at += 4 + length;
+  }
+  return std::nullopt;
+}
+
+// True when the directory holds exactly its entries in its size and the lowest local header is at 0.
+bool DirectoryIsWhole(HANDLE file, const Directory& directory) {
+  if (directory.entries == 0) return directory.size == 0 && directory.offset == 0 && directory.recordStart == 0;
+  if (directory.size / kDirectoryEntryBytes < directory.entries) return false;
+  std::vector<unsigned char> bytes(static_cast<size_t>(directory.size));
+  if (!ReadAt(file, directory.offset, bytes.data(), bytes.size())) return false;
+  uint64_t lowest = ~0ULL;
+  size_t at = 0;
+  for (uint64_t i = 0; i < directory.entries; ++i) {
+    if (bytes.size() - at < kDirectoryEntryBytes) return false;
+    const unsigned char* record = &bytes[at];
+    size_t nameBytes = Little(record + 28, 2), extraBytes = Little(record + 30, 2), commentBytes = Little(record + 32, 2);
+    size_t length = kDirectoryEntryBytes + nameBytes + extraBytes + commentBytes;
+    if (Little(record, 4) != kDirectorySignature || bytes.size() - at < length) return false;
+    std::optional<uint64_t> offset = LocalOffset(record, record + kDirectoryEntryBytes + nameBytes, extraBytes);
+    if (!offset || *offset >= directory.offset) return false;
+    lowest = std::min(lowest, *offset);
+    at += length;
+  }
+  unsigned char first[4];
+  return at == bytes.size() && lowest == 0 && ReadAt(file, 0, first, sizeof first) && Little(first, 4) == kLocalSignature;
 }
 
 }  // namespace
 
 std::optional<ZipEndRecord> WholeZipEndRecord(const std::string& archivePath) {
   base::UniqueFile file(CreateFileA(archivePath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
   LARGE_INTEGER size{};
-  if (!file || !GetFileSizeEx(file.get(), &size) || size.QuadPart < 4) return std::nullopt;
-  LARGE_INTEGER start{};
-  start.QuadPart = size.QuadPart - std::min(size.QuadPart, kSearchedBytes);
-  std::vector<unsigned char> tail(static_cast<size_t>(size.QuadPart - start.QuadPart));
-  DWORD read = 0;
-  if (!SetFilePointerEx(file.get(), start, nullptr, FILE_BEGIN) ||
-      !ReadFile(file.get(), tail.data(), static_cast<DWORD>(tail.size()), &read, nullptr) || read != tail.size())
+  if (!file || !GetFileSizeEx(file.get(), &size)) return std::nullopt;
+  std::optional<Directory> directory = DirectoryFromEnd(file.get(), static_cast<uint64_t>(size.QuadPart));
+  // Nothing may lie between the directory and the end record, nor before the first local header.
+  if (!directory || directory->offset > directory->recordStart ||
+      directory->recordStart - directory->offset != directory->size || !DirectoryIsWhole(file.get(), *directory))
     return std::nullopt;
-  for (size_t at = tail.size() - 3; at-- > 0;) {
-    const unsigned char* record = tail.data() + at;
-    if (Little(record, 4) != kSignature) continue;
-    if (at + kRecordBytes > tail.size() || at + kRecordBytes + Little(record + 20, 2) > tail.size())
-      return std::nullopt;
-    return ZipEndRecord{Little(record + 10, 2), Little(record + 12, 4)};
-  }
-  return std::nullopt;
+  return ZipEndRecord{directory->entries, directory->size};
 }

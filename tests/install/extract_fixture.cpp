@@ -67,15 +67,17 @@ ExtractResult ExtractTest::Extract(const std::vector<ZipEntry>& entries, const Z
   return ExtractBytes(BuildZip(entries, options), PluginsAnsi(), password);
 }
 
-void ExtractTest::ExpectRefusedUnchangedBytes(const std::string& archive) {
+ExtractResult ExtractTest::ExpectRefusedUnchangedBytes(const std::string& archive) {
   std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
-  ASSERT_FALSE(before.empty());
-  EXPECT_FALSE(ExtractBytes(archive, PluginsAnsi()));
+  EXPECT_FALSE(before.empty());
+  ExtractResult result = ExtractBytes(archive, PluginsAnsi());
+  EXPECT_FALSE(result);
   EXPECT_EQ(TakeSnapshot(plugins_), before);
+  return result;
 }
 
-void ExtractTest::ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options) {
-  ExpectRefusedUnchangedBytes(BuildZip(entries, options));
+ExtractResult ExtractTest::ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options) {
+  return ExpectRefusedUnchangedBytes(BuildZip(entries, options));
 }
 
 std::vector<ZipEntry> ExtractTest::GoodEntries() {

@@ -30,9 +30,9 @@ class ExtractTest : public ::testing::Test {
   ExtractResult Extract(const std::vector<ZipEntry>& entries, const ZipOptions& options = {}, const char* password = nullptr);
   ExtractResult ExtractBytes(const std::string& archive, const std::string& target, const char* password = nullptr);
 
-  // The package fails and leaves the Plugins folder exactly as it was.
-  void ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
-  void ExpectRefusedUnchangedBytes(const std::string& archive);
+  // The package fails and leaves the Plugins folder exactly as it was; gives why it failed.
+  ExtractResult ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
+  ExtractResult ExpectRefusedUnchangedBytes(const std::string& archive);
 
   std::wstring root_;
   std::wstring plugins_;

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "base/text.h"
 #include "install/extract_fixture.h"
 #include "install/name_cases.h"
 
@@ -15,6 +16,17 @@ std::vector<ZipEntry> AfterGoodEntries(const ZipEntry& last) {
   std::vector<ZipEntry> entries = ExtractTest::GoodEntries();
   entries.push_back(last);
   return entries;
+}
+
+void ExpectStatus(const ExtractResult& result, ExtractStatus status, const std::wstring& subject = L"") {
+  EXPECT_EQ(result.status, status);
+  EXPECT_EQ(result.subject, subject);
+}
+
+// The name as the failure names it: decoded from its stored bytes.
+std::wstring Named(const NameCase& name) {
+  std::string raw = name.raw.substr(0, 512);
+  return name.utf8 ? base::FromUtf8(raw) : base::FromAnsi(raw);
 }
 
 std::string Text(size_t size) {
@@ -31,13 +43,13 @@ class RefusedNameExtract : public ExtractTest, public ::testing::WithParamInterf
 TEST_P(RefusedNameExtract, AloneWritesNothing) {
   ZipEntry entry = File(GetParam().raw, "evil");
   entry.utf8 = GetParam().utf8;
-  ExpectRefusedUnchanged({entry});
+  ExpectStatus(ExpectRefusedUnchanged({entry}), ExtractStatus::kNameRefused, Named(GetParam()));
 }
 
 TEST_P(RefusedNameExtract, AfterGoodEntriesWritesNothing) {
   ZipEntry entry = File(GetParam().raw, "evil");
   entry.utf8 = GetParam().utf8;
-  ExpectRefusedUnchanged(AfterGoodEntries(entry));
+  ExpectStatus(ExpectRefusedUnchanged(AfterGoodEntries(entry)), ExtractStatus::kNameRefused, Named(GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(AnyCodePage, RefusedNameExtract, ::testing::ValuesIn(RefusedNames()),
@@ -74,7 +86,9 @@ TEST_F(ExtractTest, TwoEntriesForOneFileAreRefused) {
     std::vector<ZipEntry> entries = GoodEntries();
     entries.push_back(File(first, "first"));
     entries.push_back(File(second, "second"));
-    ExpectRefusedUnchanged(entries);
+    // The loader's name is taken by GoodEntries already, so there the first of the pair is refused.
+    const std::string& refused = first == "vorlin_yun_quillo_toolbar.rb" ? first : second;
+    ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNameRefused, base::FromAnsi(refused));
   }
 }
 
@@ -95,7 +109,7 @@ TEST_F(ExtractTest, FileWhereAFolderGoesIsRefused) {
     SCOPED_TRACE(i);
     std::vector<ZipEntry> entries = GoodEntries();
     entries.insert(entries.end(), packages[i].begin(), packages[i].end());
-    ExpectRefusedUnchanged(entries);
+    EXPECT_EQ(ExpectRefusedUnchanged(entries).status, ExtractStatus::kNameRefused);
   }
 }
 
@@ -104,6 +118,7 @@ TEST_F(ExtractTest, FileWhereAFolderGoesIsRefused) {
 struct DataFault {
   std::string label;
   std::function<ZipEntry()> make;
+  ExtractStatus status = ExtractStatus::kDamaged;  // subject: the entry's name
 };
 
 void PrintTo(const DataFault& fault, std::ostream* out) { *out << fault.label; }
@@ -152,20 +167,32 @@ std::vector<DataFault> DataFaults() {
                                          [](ZipEntry& e) {
                                            e.zip64 = true;
                                            e.declaredSize = uint64_t{1} << 50;
-                                         })},
+                                         }),
+       ExtractStatus::kNoSpace},
   };
 }
 
 class DataFaultExtract : public ExtractTest, public ::testing::WithParamInterface<DataFault> {};
 
-TEST_P(DataFaultExtract, AloneWritesNothing) { ExpectRefusedUnchanged({GetParam().make()}); }
+void ExpectFault(const ExtractResult& result, const DataFault& fault, const ZipEntry& entry) {
+  ExpectStatus(result, fault.status, fault.status == ExtractStatus::kDamaged ? base::FromAnsi(entry.name) : L"");
+}
 
-TEST_P(DataFaultExtract, AfterGoodEntriesWritesNothing) { ExpectRefusedUnchanged(AfterGoodEntries(GetParam().make())); }
+TEST_P(DataFaultExtract, AloneWritesNothing) {
+  ZipEntry faulty = GetParam().make();
+  ExpectFault(ExpectRefusedUnchanged({faulty}), GetParam(), faulty);
+}
+
+TEST_P(DataFaultExtract, AfterGoodEntriesWritesNothing) {
+  ZipEntry faulty = GetParam().make();
+  ExpectFault(ExpectRefusedUnchanged(AfterGoodEntries(faulty)), GetParam(), faulty);
+}
 
 TEST_P(DataFaultExtract, BeforeGoodEntriesWritesNothing) {
-  std::vector<ZipEntry> entries = {GetParam().make()};
+  ZipEntry faulty = GetParam().make();
+  std::vector<ZipEntry> entries = {faulty};
   for (const ZipEntry& good : GoodEntries()) entries.push_back(good);
-  ExpectRefusedUnchanged(entries);
+  ExpectFault(ExpectRefusedUnchanged(entries), GetParam(), faulty);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DataFaultExtract, ::testing::ValuesIn(DataFaults()),
@@ -182,7 +209,7 @@ TEST_F(ExtractTest, TruncatedArchiveFailsAndWritesNothing) {
   size_t n = whole.size();
   for (size_t keep : {n / 2, n - 60, n - 22, n - 21, n - 18, n - 10, n - 2, n - 1, size_t{30}, size_t{0}}) {
     SCOPED_TRACE(keep);
-    ExpectRefusedUnchangedBytes(whole.substr(0, keep));
+    ExpectStatus(ExpectRefusedUnchangedBytes(whole.substr(0, keep)), ExtractStatus::kNotWhole);
   }
 }
 
@@ -190,7 +217,7 @@ TEST_F(ExtractTest, EmptyArchiveCutShortFails) {
   std::string empty = BuildZip({});
   for (size_t keep : {size_t{21}, size_t{18}, size_t{4}}) {
     SCOPED_TRACE(keep);
-    ExpectRefusedUnchangedBytes(empty.substr(0, keep));
+    ExpectStatus(ExpectRefusedUnchangedBytes(empty.substr(0, keep)), ExtractStatus::kNotWhole);
   }
 }
 
@@ -200,7 +227,7 @@ TEST_F(ExtractTest, DirectoryPromisingMoreEntriesThanItHoldsWritesNothing) {
   size_t end = archive.size() - 22;
   archive[end + 8] = 3;
   archive[end + 10] = 3;
-  ExpectRefusedUnchangedBytes(archive);
+  ExpectStatus(ExpectRefusedUnchangedBytes(archive), ExtractStatus::kNotWhole);
 }
 
 TEST_F(ExtractTest, DeclaredSizesBeyondFreeSpaceAreRefused) {
@@ -214,7 +241,7 @@ TEST_F(ExtractTest, DeclaredSizesBeyondFreeSpaceAreRefused) {
     e.declaredSize = 0xFFFFFFF0u;
     entries.push_back(e);
   }
-  ExpectRefusedUnchanged(entries);
+  ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNoSpace);
 }
 
 // Entries that all share one honest stream of zeros: each is sound alone, together they would
@@ -224,7 +251,9 @@ TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating)
   const uint64_t each = uint64_t{256} << 20;
   ULARGE_INTEGER free{};
   ASSERT_TRUE(GetDiskFreeSpaceExW(plugins_.c_str(), &free, nullptr, nullptr));
-  uint64_t count = free.QuadPart / each + 2;
+  // Twice the free space: other programs on the machine may free some meanwhile, and data that
+  // passed the check would be written, since each entry is checked while it is written.
+  uint64_t count = 2 * free.QuadPart / each + 2;
 
   std::vector<ZipEntry> entries = GoodEntries();
   ZipEntry shared = File("zeros000000.bin", "");
@@ -242,7 +271,7 @@ TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating)
   ZipEntry last = File("zzz.rb", Text(10000));
   last.damage = Damage::kInvalidBlock;
   entries.push_back(last);
-  ExpectRefusedUnchanged(entries);
+  ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNoSpace);
 }
 
 }  // namespace

@@ -218,14 +218,5 @@ TEST_F(ExtractTest, TargetThatIsMissingOrAFileFails) {
   EXPECT_FALSE(ExtractBytes(archive, Narrow(root_ + L"\\*")));
 }
 
-TEST_F(ExtractTest, OutputFileHeldOpenElsewhereFailsTheExtraction) {
-  HANDLE held = CreateFileW(Plugins(kOtherPlugin).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  bool ok = static_cast<bool>(Extract({File("other_plugin.rb", "taken over")}));
-  CloseHandle(held);
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(ReadBytes(Plugins(kOtherPlugin)), "someone else's");
-}
-
 }  // namespace
 }  // namespace ziptest

@@ -1,0 +1,169 @@
+// The platform's floors for the install benchmark (bench/install.sh), each the least a program
+// must do for the same package, timed in the same prefix and run as the program:
+//
+//   install-floors.exe write PACKAGE FOLDER RUNS
+//       the package's files written in place with CreateFile/WriteFile/CloseHandle only;
+//   install-floors.exe staged PACKAGE FOLDER RUNS
+//       the same files written under temporary names beside their places, then each moved over
+//       the final name of an existing copy (MoveFileEx with replace): the floor of an update that
+//       can be all or nothing;
+//   install-floors.exe download URL FILE RUNS
+//       a plain WinINet download of the package into a file.
+//
+// The package is inflated into memory first, untimed. Prints "<mode> median ms: N".
+#include <windows.h>
+#include <unzip.h>
+#include <wininet.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct File {
+  std::string path;  // relative, with "\"
+  std::string data;
+};
+
+double NowMs() {
+  LARGE_INTEGER frequency, now;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&now);
+  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+std::vector<File> Inflated(const std::string& package) {
+  std::vector<File> files;
+  unzFile archive = unzOpen64(package.c_str());
+  if (!archive) return files;
+  for (int at = unzGoToFirstFile(archive); at == UNZ_OK; at = unzGoToNextFile(archive)) {
+    char name[1024] = {};
+    unz_file_info64 info{};
+    unzGetCurrentFileInfo64(archive, &info, name, sizeof name, nullptr, 0, nullptr, 0);
+    File file{name, std::string(info.uncompressed_size, '\0')};
+    std::replace(file.path.begin(), file.path.end(), '/', '\\');
+    unzOpenCurrentFile(archive);
+    unzReadCurrentFile(archive, file.data.data(), static_cast<unsigned>(file.data.size()));
+    unzCloseCurrentFile(archive);
+    if (file.path.back() != '\\') files.push_back(std::move(file));
+  }
+  unzClose(archive);
+  return files;
+}
+
+void MakeFolders(const std::string& root, const std::vector<File>& files) {
+  for (const File& file : files)
+    for (size_t at = file.path.find('\\'); at != std::string::npos; at = file.path.find('\\', at + 1))
+      CreateDirectoryA((root + file.path.substr(0, at)).c_str(), nullptr);
+}
+
+bool Write(const std::string& path, const std::string& data) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
+  CloseHandle(file);
+  return ok;
+}
+
+void RemoveTree(const std::string& path) {
+  WIN32_FIND_DATAA data{};
+  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
+  if (find != INVALID_HANDLE_VALUE) {
+    do {
+      std::string name = data.cFileName;
+      if (name == "." || name == "..") continue;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveTree(path + "\\" + name);
+      else
+        DeleteFileA((path + "\\" + name).c_str());
+    } while (FindNextFileA(find, &data));
+    FindClose(find);
+  }
+  RemoveDirectoryA(path.c_str());
+}
+
+// One timed pass; -1 when a file operation failed.
+double WritePass(const std::vector<File>& files, const std::string& folder) {
+  RemoveTree(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string root = folder + "\\";
+  double start = NowMs();
+  MakeFolders(root, files);
+  for (const File& file : files)
+    if (!Write(root + file.path, file.data)) return -1;
+  return NowMs() - start;
+}
+
+double StagedPass(const std::vector<File>& files, const std::string& folder) {
+  if (WritePass(files, folder) < 0) return -1;  // the existing copy, untimed
+  std::string root = folder + "\\";
+  double start = NowMs();
+  for (const File& file : files)
+    if (!Write(root + file.path + ".new", file.data)) return -1;
+  for (const File& file : files)
+    if (!MoveFileExA((root + file.path + ".new").c_str(), (root + file.path).c_str(), MOVEFILE_REPLACE_EXISTING))
+      return -1;
+  return NowMs() - start;
+}
+
+double DownloadPass(const std::wstring& url, const std::wstring& path) {
+  double start = NowMs();
+  HINTERNET session = InternetOpenW(L"floor", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET request = session ? InternetOpenUrlW(session, url.c_str(), nullptr, 0,
+                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
+                              : nullptr;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool ok = request && file != INVALID_HANDLE_VALUE;
+  char chunk[4096];  // the chunk the program's download control reads
+  DWORD read = 0, written = 0;
+  while (ok && InternetReadFile(request, chunk, sizeof chunk, &read) && read > 0)
+    ok = WriteFile(file, chunk, read, &written, nullptr) && written == read;
+  if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  if (request) InternetCloseHandle(request);
+  if (session) InternetCloseHandle(session);
+  return ok ? NowMs() - start : -1;
+}
+
+std::string Narrow(const std::wstring& text) {
+  int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n, '\0');
+  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
+  out.pop_back();
+  return out;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 5) {
+    std::fprintf(stderr, "usage: install-floors write|staged PACKAGE FOLDER RUNS | download URL FILE RUNS\n");
+    return 2;
+  }
+  std::wstring mode = argv[1];
+  int runs = std::max(1, _wtoi(argv[4]));
+  std::vector<File> files;
+  if (mode != L"download") {
+    files = Inflated(Narrow(argv[2]));
+    if (files.empty()) return 1;
+  }
+  std::vector<double> times;
+  for (int i = 0; i <= runs; ++i) {  // the first is a warm-up
+    double ms = mode == L"write"    ? WritePass(files, Narrow(argv[3]))
+                : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
+                                    : DownloadPass(argv[2], argv[3]);
+    if (ms < 0) {
+      std::fprintf(stderr, "%ls: a file operation failed\n", argv[1]);
+      return 1;
+    }
+    if (i > 0) times.push_back(ms);
+  }
+  if (mode != L"download") RemoveTree(Narrow(argv[3]));
+  std::sort(times.begin(), times.end());
+  size_t n = times.size();
+  double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  std::printf("%ls median ms: %.1f\n", argv[1], median);
+  return 0;
+}

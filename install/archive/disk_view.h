@@ -1,0 +1,46 @@
+#pragma once
+// What lies on disk below the extraction folder at the paths a package touches, read with one
+// listing per folder: under Wine every query by path scans the folder that holds it.
+#include <windows.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/archive/entry_name.h"
+
+// A name with the suffix of an install's staged or kept-back copies.
+bool IsInstallLeftover(const std::wstring& name);
+
+class DiskView {
+ public:
+  struct Item {
+    DWORD attributes = 0;
+    std::string name;  // as the listing gives it (ANSI code page)
+  };
+
+  explicit DiskView(std::string target) : target_(std::move(target)) {}
+
+  // What is at the first count parts of path, nothing when there is nothing. Below a file or a
+  // reparse point nothing is looked for: the caller refuses such a path.
+  std::optional<Item> At(const EntryPath& path, size_t count);
+  // Whether the first count parts of path name a real folder (no reparse point) on disk.
+  bool HasFolder(const EntryPath& path, size_t count);
+
+  // Staged or kept-back copies that a killed install left in any folder listed so far, full paths,
+  // with their attributes.
+  std::vector<std::pair<std::string, DWORD>> Leftovers() const;
+
+ private:
+  struct Listing {
+    std::string path;  // full, with a trailing "\"
+    std::map<std::wstring, Item> items;  // by the name folded to upper case
+  };
+  const Listing* ListingOf(const EntryPath& path, size_t count);
+
+  std::string target_;  // with a trailing "\"
+  std::map<std::wstring, std::optional<Listing>> listings_;  // by the folded relative folder path
+};
+
+std::wstring FoldedCase(std::wstring text);
