@@ -9,6 +9,7 @@
 #include "app/run_application.h"
 #include "base/login_user.h"
 #include "install/install_page.h"
+#include "install/package_download.h"
 #include "maintenance/maintenance_page.h"
 #include "settings.h"
 #include "ui/kit.h"
@@ -103,10 +104,16 @@ bool MainNotify(ui::Form&, const NMHDR& nm, LRESULT& result) {
   return true;
 }
 
-bool MainHandler(ui::Form&, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
+bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
   switch (msg) {
     case WM_SIZE:
       if (mainWindow) OnSize(wp, LOWORD(lp), HIWORD(lp));
+      return true;
+    case WM_CLOSE:
+      // An install writing into a Plugins folder is let finish, with no new work started meanwhile;
+      // its end closes the window again.
+      if (InstallLetsClose(form.hwnd)) return false;
+      EnableWindow(form.hwnd, FALSE);
       return true;
     case WM_NCDESTROY:
       mainWindow.reset();
@@ -139,6 +146,7 @@ void AddPages() {
   }
   SetInstallSelectionListener(OnInstallSelectionChanged);
   SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
+  SetMaintenanceBusyCheck(DownloadInProgress);
   SendMessageW(mainWindow->tabs, TCM_SETCURSEL, 0, 0);
   if (HWND first = ui::TabPage(mainWindow->tabs, 0)) ShowWindow(first, SW_SHOW);
   SendMessageW(mainWindow->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(ui::ScaleX(80), ui::ScaleY(22)));

@@ -25,6 +25,7 @@ struct MaintenancePage {
   HWND list1 = nullptr;
   HWND uninstall = nullptr;  // Command1(0)
   MaintenanceSelectionListener selectionListener = nullptr;
+  InstallBusyCheck installBusy = nullptr;
 };
 
 // Made by CreateMaintenancePage, freed when the page's window is destroyed.
@@ -110,6 +111,11 @@ void ShowSketchUpFolder(const std::wstring& entry) {
 }
 
 void OnCommand1Clicked(int index) {
+  // Removing files that an install is about to write, or writing, would leave a half plug-in.
+  if (index == kUninstallIndex && page->installBusy && page->installBusy()) {
+    Message(L"正在下载文件，请等待操作完成！");
+    return;
+  }
   if (!CheckVersionChosen(page->list1, page->form->hwnd)) return;
   const std::wstring entry = ui::ListBox(page->list1).SelectedText();
   switch (index) {
@@ -211,4 +217,8 @@ void FollowInstallSelection(int index, const std::wstring& installEntry) {
 
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener) {
   if (page) page->selectionListener = listener;
+}
+
+void SetMaintenanceBusyCheck(InstallBusyCheck check) {
+  if (page) page->installBusy = check;
 }

@@ -15,3 +15,8 @@ void FollowInstallSelection(int index, const std::wstring& installEntry);
 // Called on the user-interface thread after the user changed this page's selection.
 using MaintenanceSelectionListener = void (*)(int index);
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener);
+
+// Whether an install runs (a download or its extraction): the uninstall refuses meanwhile. The main
+// window sets it, since this page knows nothing of the install page.
+using InstallBusyCheck = bool (*)();
+void SetMaintenanceBusyCheck(InstallBusyCheck check);
