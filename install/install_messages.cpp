@@ -4,7 +4,8 @@
 
 namespace {
 
-// One reason: its sentence with the subject after it, and the sentence when there is no subject.
+// One reason: the sentence that the subject follows (null when the reason names nothing), and the
+// sentence without a subject.
 struct Reason {
   const wchar_t* naming;
   const wchar_t* alone;
@@ -15,14 +16,13 @@ Reason ExtractReason(ExtractStatus status) {
     case ExtractStatus::kTargetMissing:
       return {L"插件目录不存在，无法安装：", L"插件目录不存在，无法安装。"};
     case ExtractStatus::kNotWhole:
-      return {L"下载的安装包不完整或已损坏，请重试：", L"下载的安装包不完整或已损坏，请重试。"};
+      return {nullptr, L"下载的安装包不完整或已损坏，请重试。"};
     case ExtractStatus::kDamaged:
       return {L"安装包已损坏，无法读取其中的文件：", L"安装包已损坏，请重新下载后重试。"};
     case ExtractStatus::kNameRefused:
       return {L"安装包中含有不允许的文件名：", L"安装包中含有不允许的文件名。"};
     case ExtractStatus::kNoSpace:
-      return {L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试：",
-              L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试。"};
+      return {nullptr, L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试。"};
     case ExtractStatus::kFileInUse:
       return {L"文件正被其他程序使用，无法替换，请关闭草图大师后重试：",
               L"有文件正被其他程序使用，无法替换，请关闭草图大师后重试。"};
@@ -39,13 +39,13 @@ Reason ExtractReason(ExtractStatus status) {
 Reason ResultReason(const InstallOutcome& outcome) {
   switch (outcome.result) {
     case InstallResult::kServerUnreachable:
-      return {L"无法连接下载服务器，请检查网络连接后重试。", L"无法连接下载服务器，请检查网络连接后重试。"};
+      return {nullptr, L"无法连接下载服务器，请检查网络连接后重试。"};
     case InstallResult::kServerError:
-      return {L"下载服务器未能提供插件安装包，请稍后重试。", L"下载服务器未能提供插件安装包，请稍后重试。"};
+      return {nullptr, L"下载服务器未能提供插件安装包，请稍后重试。"};
     case InstallResult::kDownloadCut:
-      return {L"下载中断：服务器在传输完成前关闭了连接，请重试。", L"下载中断：服务器在传输完成前关闭了连接，请重试。"};
+      return {nullptr, L"下载中断：服务器在传输完成前关闭了连接，请重试。"};
     case InstallResult::kNoVersionChosen:
-      return {L"未选择草图版本，请选择要安装的草图版本后重试。", L"未选择草图版本，请选择要安装的草图版本后重试。"};
+      return {nullptr, L"未选择草图版本，请选择要安装的草图版本后重试。"};
     case InstallResult::kPluginsFolderFailed:
       return {L"无法创建插件目录：", L"无法创建插件目录。"};
     case InstallResult::kPackageRefused:
@@ -67,7 +67,8 @@ std::wstring OneLine(std::wstring text) {
 
 std::wstring InstallFailureText(const InstallOutcome& outcome, const DownloadRecord& download) {
   const Reason reason = ResultReason(outcome);
-  std::wstring text = outcome.subject.empty() ? reason.alone : reason.naming + OneLine(outcome.subject);
+  std::wstring text = outcome.subject.empty() || !reason.naming ? std::wstring(reason.alone)
+                                                                 : reason.naming + OneLine(outcome.subject);
   const std::string& response = download.headers.empty() ? download.statusLine : download.headers;
   if (!response.empty()) text += L"\r\n\r\n" + base::FromAnsi(response);
   return text;
