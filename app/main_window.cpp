@@ -10,6 +10,7 @@
 #include "app/run_application.h"
 #include "base/login_user.h"
 #include "install/install_page.h"
+#include "install/package_download.h"
 #include "maintenance/maintenance_page.h"
 #include "settings.h"
 #include "ui/kit.h"
@@ -42,7 +43,6 @@ enum StatusPanel : int {
 
 // The main window's own posted steps after its load step.
 constexpr UINT kMsgBuildHiddenPage = WM_APP + 0x140;  // wParam: the tab whose page comes next
-constexpr UINT kMsgMaintenanceLoaded = WM_APP + 0x141;
 
 using CreatePage = HWND (*)(HWND parent);
 struct Tab {
@@ -65,6 +65,7 @@ struct MainWindow {
   HWND status = nullptr;  // Status1
   ui::UniqueImageList tabImages;
   SIZE laidOut{-1, -1};  // the client size of the last size pass
+  int nextHiddenPage = -1;  // the page the posted build step is for; others' posts find nothing
   bool pageBuilt[kTabCount] = {};  // tried, also when the page could not be made
   // Until the maintenance page has run its load step, the install page's last selection step waits here.
   bool maintenanceFollows = false;
@@ -119,6 +120,7 @@ void OnMaintenanceSelectionChanged(int index) { SelectInstallVersion(index); }
 
 // Its load step selected item 0; a selection step taken on the install page before then applies now.
 void OnMaintenanceLoaded() {
+  if (!mainWindow) return;
   mainWindow->maintenanceFollows = true;
   if (!mainWindow->unfollowed) return;
   Selection selection = std::move(*mainWindow->unfollowed);
@@ -126,8 +128,8 @@ void OnMaintenanceLoaded() {
   FollowInstallSelection(selection.index, selection.entry);
 }
 
-// Creates the tab's page once, hidden, over the display area. The maintenance page's creation
-// posts its load step; the note that it has run follows it in the queue.
+// Creates the tab's page once, hidden, over the display area. The maintenance page says when its
+// load step has run.
 HWND BuildPage(int index) {
   if (!mainWindow->tabs || index < 0 || index >= kTabCount) return nullptr;
   if (mainWindow->pageBuilt[index]) return ui::TabPage(mainWindow->tabs, index);
@@ -140,16 +142,24 @@ HWND BuildPage(int index) {
   if (index == 0) SetInstallSelectionListener(OnInstallSelectionChanged);
   if (index == kMaintenanceTab) {
     SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
-    PostMessageW(mainWindow->hwnd, kMsgMaintenanceLoaded, 0, 0);
+    SetMaintenanceBusyCheck(DownloadInProgress);
+    SetMaintenanceLoadListener(OnMaintenanceLoaded);
   }
   return page;
 }
 
 // The pages not on screen are built one per posted message after the first paint, so that the
 // thread answers what is sent to it between the two.
-void OnBuildHiddenPage(int index) {
-  BuildPage(index);
-  if (index + 1 < kTabCount) PostMessageW(mainWindow->hwnd, kMsgBuildHiddenPage, index + 1, 0);
+void PostBuildHiddenPage(int index) {
+  mainWindow->nextHiddenPage = index;
+  PostMessageW(mainWindow->hwnd, kMsgBuildHiddenPage, static_cast<WPARAM>(index), 0);
+}
+
+void OnBuildHiddenPage(WPARAM index) {
+  if (mainWindow->nextHiddenPage < 0 || index != static_cast<WPARAM>(mainWindow->nextHiddenPage)) return;
+  mainWindow->nextHiddenPage = -1;
+  BuildPage(static_cast<int>(index));
+  if (index + 1 < kTabCount) PostBuildHiddenPage(static_cast<int>(index) + 1);
 }
 
 // A tab chosen before its page was built builds it at once.
@@ -178,16 +188,19 @@ bool MainNotify(ui::Form&, const NMHDR& nm, LRESULT& result) {
   return true;
 }
 
-bool MainHandler(ui::Form&, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
+bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
   switch (msg) {
     case WM_SIZE:
       if (mainWindow) OnSize(wp, LOWORD(lp), HIWORD(lp));
       return true;
     case kMsgBuildHiddenPage:
-      if (mainWindow) OnBuildHiddenPage(static_cast<int>(wp));
+      if (mainWindow) OnBuildHiddenPage(wp);
       return true;
-    case kMsgMaintenanceLoaded:
-      if (mainWindow) OnMaintenanceLoaded();
+    case WM_CLOSE:
+      // An install writing into a Plugins folder is let finish, with no new work started meanwhile;
+      // its end closes the window again.
+      if (InstallLetsClose(form.hwnd)) return false;
+      EnableWindow(form.hwnd, FALSE);
       return true;
     case WM_NCDESTROY:
       mainWindow.reset();
@@ -255,7 +268,7 @@ void OnMainLoad(ui::Form&) {
   if (!mainWindow) return;
   FillStatusPanels();
   // Runs after this step's repaint, the first paint of the whole window.
-  if (mainWindow->tabs) PostMessageW(mainWindow->hwnd, kMsgBuildHiddenPage, kMaintenanceTab, 0);
+  if (mainWindow->tabs) PostBuildHiddenPage(kMaintenanceTab);
 }
 }  // namespace
 

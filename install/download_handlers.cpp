@@ -18,14 +18,23 @@ constexpr int kProgressMinimum = 1;  // the bar's range is 1 to 100
 // only, while the flag is set.
 struct DownloadState {
   std::atomic<bool> downloading{false};
-  std::string lastHeaders;
+  DownloadRecord download;
   int shownProgress = -1;  // the bar's position as the worker last set it
 };
 DownloadState state;
 
-void OnDownloadHeaders(void*, const char* text, int length) { state.lastHeaders.assign(text, length); }
+// Wine gives "\r\n" for a connection reset before the status line: no header block at all.
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
 
-void OnDownloadBegin(void*, uint32_t) {
+void OnResponseStatus(void*, uint32_t statusCode, const char* statusLine) {
+  state.download.statusCode = statusCode;
+  state.download.statusLine = statusLine;
+}
+
+void OnDownloadHeaders(void*, const char* text, int length) { state.download.headers.assign(text, length); }
+
+void OnDownloadBegin(void*, uint32_t contentLength) {
+  state.download.announcedLength = contentLength;
   state.shownProgress = 0;
   OnInstallPage([] {
     ShowInstallProgress(true);
@@ -36,6 +45,7 @@ void OnDownloadBegin(void*, uint32_t) {
 int OnFileDownload(void* file, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
   DWORD written = 0;
   WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
+  state.download.received += static_cast<uint64_t>(length);
   // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
   // position changes (about a hundred per download instead of one per 4 KB chunk).
   int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
@@ -50,6 +60,7 @@ void PrepareDownloadControl(ui::DownloadControl& winInet1) {
   winInet1 = ui::DownloadControl{};
   winInet1.httpVersion = L"HTTP/1.1";
   winInet1.readBufferSize = 4096;
+  ui::SetDownloadHandler(winInet1, L"ResponseStatus", OnResponseStatus);
   ui::SetDownloadHandler(winInet1, L"Headers", OnDownloadHeaders);
   ui::SetDownloadHandler(winInet1, L"DownloadBegin", OnDownloadBegin);
   ui::SetDownloadHandler(winInet1, L"FileDownload", OnFileDownload);
@@ -58,7 +69,11 @@ void PrepareDownloadControl(ui::DownloadControl& winInet1) {
 
 bool DownloadInProgress() { return state.downloading; }
 
-std::string LastResponseHeaders() { return state.lastHeaders; }
+DownloadRecord FinishedDownload() {
+  DownloadRecord download = state.download;
+  if (Blank(download.headers)) download.headers.clear();
+  return download;
+}
 
 void StartPackageDownload(ui::DownloadControl& winInet1) {
   std::string path = TempPackagePath();
@@ -67,8 +82,8 @@ void StartPackageDownload(ui::DownloadControl& winInet1) {
     ui::ShowMessage(InstallPageWindow(), L"创建文件失败，请尝试以管理员身份运行本程序！");
     return;
   }
-  // No worker runs now (the flag was clear), so the headers of an earlier download can go.
-  state.lastHeaders.clear();
+  // No worker runs now (the flag was clear), so what an earlier download brought can go.
+  state.download = DownloadRecord{};
   state.downloading = true;
   SetInstallStatus(L"正在下载。。。");
   // The worker owns the file from here; the install completion closes it.

@@ -2,19 +2,74 @@
 
 #include "base/text.h"
 
-std::wstring InstallFailureText(const InstallOutcome& outcome, const std::string& lastHeaders) {
-  switch (outcome.result) {
-    case InstallResult::kInstalled:
-      return {};
-    case InstallResult::kNoVersionChosen:
-      return L"未选择草图版本，请选择要安装的草图版本后重试。";
-    case InstallResult::kPluginsFolderFailed:
-      return L"无法创建插件目录：" + outcome.subject;
-    case InstallResult::kFolderNotInCodePage:
-      return L"插件目录路径包含系统无法处理的字符：" + outcome.subject;
-    case InstallResult::kPackageRefused:
+namespace {
+
+// One reason: the sentence that the subject follows (null when the reason names nothing), and the
+// sentence without a subject.
+struct Reason {
+  const wchar_t* naming;
+  const wchar_t* alone;
+};
+
+Reason ExtractReason(ExtractStatus status) {
+  switch (status) {
+    case ExtractStatus::kTargetMissing:
+      return {L"插件目录不存在，无法安装：", L"插件目录不存在，无法安装。"};
+    case ExtractStatus::kNotWhole:
+      return {nullptr, L"下载的安装包不完整或已损坏，请重试。"};
+    case ExtractStatus::kDamaged:
+      return {L"安装包已损坏，无法读取其中的文件：", L"安装包已损坏，请重新下载后重试。"};
+    case ExtractStatus::kNameRefused:
+      return {L"安装包中含有不允许的文件名：", L"安装包中含有不允许的文件名。"};
+    case ExtractStatus::kNoSpace:
+      return {nullptr, L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试。"};
+    case ExtractStatus::kFileInUse:
+      return {L"文件正被其他程序使用，无法替换，请关闭草图大师后重试：",
+              L"有文件正被其他程序使用，无法替换，请关闭草图大师后重试。"};
+    case ExtractStatus::kCannotWrite:
+      return {L"无法写入文件或文件夹：", L"无法写入插件目录，请检查权限后重试。"};
+    case ExtractStatus::kReparsePoint:
+      return {L"安装路径中含有链接或挂载点，为安全起见已停止安装：", L"安装路径中含有链接或挂载点，为安全起见已停止安装。"};
+    case ExtractStatus::kDone:
       break;
   }
-  std::wstring headers = base::FromAnsi(lastHeaders);
-  return headers.empty() ? L"无法连接下载服务器，请检查网络连接后重试。" : headers;
+  return {L"安装失败，原因未知：", L"安装失败，原因未知。"};
+}
+
+Reason ResultReason(const InstallOutcome& outcome) {
+  switch (outcome.result) {
+    case InstallResult::kServerUnreachable:
+      return {nullptr, L"无法连接下载服务器，请检查网络连接后重试。"};
+    case InstallResult::kServerError:
+      return {nullptr, L"下载服务器未能提供插件安装包，请稍后重试。"};
+    case InstallResult::kDownloadCut:
+      return {nullptr, L"下载中断：服务器在传输完成前关闭了连接，请重试。"};
+    case InstallResult::kNoVersionChosen:
+      return {nullptr, L"未选择草图版本，请选择要安装的草图版本后重试。"};
+    case InstallResult::kPluginsFolderFailed:
+      return {L"无法创建插件目录：", L"无法创建插件目录。"};
+    case InstallResult::kPackageRefused:
+      return ExtractReason(outcome.extractStatus);
+    case InstallResult::kInstalled:
+      break;
+  }
+  return ExtractReason(ExtractStatus::kDone);
+}
+
+// A name from the package is shown as it is, but it may not start lines of its own in the box.
+std::wstring OneLine(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c < L' ' || c == 0x7F || c == 0x2028 || c == 0x2029) c = L'?';
+  return text;
+}
+
+}  // namespace
+
+std::wstring InstallFailureText(const InstallOutcome& outcome, const DownloadRecord& download) {
+  const Reason reason = ResultReason(outcome);
+  std::wstring text = outcome.subject.empty() || !reason.naming ? std::wstring(reason.alone)
+                                                                 : reason.naming + OneLine(outcome.subject);
+  const std::string& response = download.headers.empty() ? download.statusLine : download.headers;
+  if (!response.empty()) text += L"\r\n\r\n" + base::FromAnsi(response);
+  return text;
 }

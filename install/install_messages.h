@@ -4,6 +4,7 @@
 
 #include "install/install_package.h"
 
-// The text of the failure box captioned "安装失败！": the outcome's own text, or for a refused
-// package the last response headers, or when none came the unreachable-server text.
-std::wstring InstallFailureText(const InstallOutcome& outcome, const std::string& lastHeaders);
+// The text of the failure box captioned "安装失败！": one sentence that says why, and, when a
+// response came, a blank line and its header block (or its status line when the block did not
+// fit), which support staff read. Never empty.
+std::wstring InstallFailureText(const InstallOutcome& outcome, const DownloadRecord& download);

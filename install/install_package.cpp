@@ -7,12 +7,23 @@
 #include "install/archive/package_extract.h"
 #include "install/ensure_plugins_folder.h"
 
+InstallResult JudgeDownload(const DownloadRecord& download) {
+  if (download.statusCode == 0) return InstallResult::kServerUnreachable;
+  if (download.statusCode < 200 || download.statusCode > 299) return InstallResult::kServerError;
+  // WinINet ends a body that falls short of its length without an error, and a cut body can still
+  // open as an archive when it ends right after a stored inner one.
+  if (download.announcedLength != 0 && download.received != download.announcedLength)
+    return InstallResult::kDownloadCut;
+  return InstallResult::kInstalled;
+}
+
 InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath) {
   if (entry.empty()) return {InstallResult::kNoVersionChosen, {}};
   std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
+  // A folder that the code page cannot name is not found, so it fails here already.
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
   std::optional<std::string> target = base::ToAnsi(folder);
-  if (!target) return {InstallResult::kFolderNotInCodePage, folder};
+  if (!target) return {InstallResult::kPluginsFolderFailed, folder};
   ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr);
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
   return {InstallResult::kInstalled, {}};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "base/files.h"
 #include "discovery/install_dir.h"
@@ -27,6 +28,8 @@ struct InstallPage {
   ui::DownloadControl winInet1;      // WinInet1
   DataRoot folderToggle = DataRoot::kPerUser;
   InstallSelectionListener selectionListener = nullptr;
+  bool writing = false;        // an install's write pass runs
+  HWND closeWaiting = nullptr;  // the window whose close waits for that write pass
 };
 
 // Made by CreateInstallPage, freed when the page's window is destroyed.
@@ -216,3 +219,22 @@ void SetInstallProgress(int position) {
   if (page) page->progress.SetPos(position);
 }
 std::wstring SelectedInstallEntry() { return page ? ui::ListBox(page->list).SelectedText() : std::wstring(); }
+
+void BeginInstallWrite() {
+  if (page) page->writing = true;
+}
+
+bool EndInstallWrite() {
+  if (!page) return false;
+  page->writing = false;
+  HWND closing = std::exchange(page->closeWaiting, nullptr);
+  // Posted: the close comes after the install's last update of the page.
+  if (closing) PostMessageW(closing, WM_CLOSE, 0, 0);
+  return closing != nullptr;
+}
+
+bool InstallLetsClose(HWND closing) {
+  if (!page || !page->writing) return true;
+  page->closeWaiting = closing;
+  return false;
+}

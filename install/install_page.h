@@ -12,3 +12,7 @@ void SelectInstallVersion(int index);
 // Called on the user-interface thread after the user changed the page's selection.
 using InstallSelectionListener = void (*)(int index, const std::wstring& entry);
 void SetInstallSelectionListener(InstallSelectionListener listener);
+
+// Asked when the program's window is to close (on its thread): false while an install writes into
+// a Plugins folder; closing then gets WM_CLOSE again once that write has ended.
+bool InstallLetsClose(HWND closing);

@@ -15,3 +15,7 @@ void SetInstallStatus(const std::wstring& text);  // Label1
 void ShowInstallProgress(bool shown);             // Progress1
 void SetInstallProgress(int position);
 std::wstring SelectedInstallEntry();  // "" when nothing is selected
+// The write pass of an install, from taking the entry to the end of the extraction: a close of the
+// program waits for it. EndInstallWrite is true when a close waited; it is then asked again.
+void BeginInstallWrite();
+bool EndInstallWrite();

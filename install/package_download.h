@@ -26,8 +26,17 @@ void PrepareDownloadControl(ui::DownloadControl& winInet1);
 
 // The download-in-progress flag: set from the start of a download to the end of its install.
 bool DownloadInProgress();
-// The header block of the last response of this download ("" when none came).
-std::string LastResponseHeaders();
+
+// What a download brought, as the install completion judges it.
+struct DownloadRecord {
+  uint32_t statusCode = 0;       // 0: no response with a status line came
+  std::string statusLine;        // such as "HTTP/1.1 404 Not Found"; "" without a status
+  std::string headers;           // the header block (code page); "" when none came, it was blank or too large
+  uint32_t announcedLength = 0;  // Content-Length; 0 when there was none
+  uint64_t received = 0;         // the bytes that FileDownload brought
+};
+// On the download worker, once DownloadComplete has come.
+DownloadRecord FinishedDownload();
 
 // Creates the temporary package file and starts WinInet1; reports its only failure itself.
 void StartPackageDownload(ui::DownloadControl& winInet1);

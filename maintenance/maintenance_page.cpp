@@ -25,6 +25,8 @@ struct MaintenancePage {
   HWND list1 = nullptr;
   HWND uninstall = nullptr;  // Command1(0)
   MaintenanceSelectionListener selectionListener = nullptr;
+  MaintenanceLoadListener loadListener = nullptr;
+  InstallBusyCheck installBusy = nullptr;
 };
 
 // Made by CreateMaintenancePage, freed when the page's window is destroyed.
@@ -62,8 +64,8 @@ void ApplyUninstallRule(const std::wstring& entry) {
 void OnLoad(ui::Form&) {
   ListVersionsFromRegistry(page->list1, *page->frame1);
   ui::ListBox list(page->list1);
-  if (list.Selected() < 0) return;
-  ApplyUninstallRule(list.SelectedText());
+  if (list.Selected() >= 0) ApplyUninstallRule(list.SelectedText());
+  if (page->loadListener) page->loadListener();
 }
 
 void OnList1SelectionChanged() {
@@ -110,6 +112,11 @@ void ShowSketchUpFolder(const std::wstring& entry) {
 }
 
 void OnCommand1Clicked(int index) {
+  // Removing files that an install is about to write, or writing, would leave a half plug-in.
+  if (index == kUninstallIndex && page->installBusy && page->installBusy()) {
+    Message(L"正在下载文件，请等待操作完成！");
+    return;
+  }
   if (!CheckVersionChosen(page->list1, page->form->hwnd)) return;
   const std::wstring entry = ui::ListBox(page->list1).SelectedText();
   switch (index) {
@@ -211,4 +218,12 @@ void FollowInstallSelection(int index, const std::wstring& installEntry) {
 
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener) {
   if (page) page->selectionListener = listener;
+}
+
+void SetMaintenanceLoadListener(MaintenanceLoadListener listener) {
+  if (page) page->loadListener = listener;
+}
+
+void SetMaintenanceBusyCheck(InstallBusyCheck check) {
+  if (page) page->installBusy = check;
 }

@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "discovery/sketchup_running.h"
+#include "maintenance/links.h"
 
 namespace {
 
@@ -23,9 +24,12 @@ bool StillThere(const std::wstring& path) {
 FolderCleanup CleanPluginFolder(const std::wstring& folder) {
   const std::wstring loader = folder + L"\\" + kLoaderFileName;
   const std::wstring subfolder = folder + L"\\" + kPluginSubfolderName;
-  DeleteFileW(loader.c_str());
+  // Nothing is deleted through a link: under Wine a file link's deletion removes its target, and
+  // the shell's tree deletion walks into linked folders. A link stays, and the uninstall says so.
+  if (!IsLink(folder, kLoaderFileName)) DeleteFileW(loader.c_str());
   // A subfolder the ANSI code page cannot name is not handed to the shell in a mangled form.
-  if (std::optional<std::string> ansi = base::ToAnsi(subfolder))
+  std::optional<std::string> ansi = base::ToAnsi(subfolder);
+  if (ansi && !IsLink(folder, kPluginSubfolderName) && !HoldsLink(subfolder))
     base::DeleteFolderTree(*ansi, FOF_SILENT | FOF_NOCONFIRMATION);
 
   FolderCleanup result;

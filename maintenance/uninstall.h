@@ -20,7 +20,9 @@ struct UninstallOutcome {
 };
 
 // Deletes the loader file and then the plug-in subfolder of one Plugins folder. Nothing is made
-// writable first: a read-only, locked or protected file stays and shows in the result.
+// writable first: a read-only, locked or protected file stays and shows in the result. Nothing is
+// deleted through a link: a linked loader file stays, and so does a subfolder that is a link or
+// holds one, whole.
 FolderCleanup CleanPluginFolder(const std::wstring& folder);
 
 // The uninstall: nothing when the plug-in is not installed for the entry, nothing while SketchUp

@@ -68,6 +68,26 @@ std::wstring RangeHeader(uint32_t start, uint32_t length) {
   return header + L"\r\n";
 }
 
+std::string QueryText(HINTERNET request, DWORD info) {
+  char text[256] = {};
+  DWORD length = sizeof text;
+  if (!::HttpQueryInfoA(request, info, text, &length, nullptr)) return {};
+  return std::string(text, length);
+}
+
+// Wine answers a reset before the status line, or bytes that are no response, with status 0.
+void RaiseResponseStatus(const DownloadJob& job, HINTERNET request) {
+  if (!job.control.onResponseStatus) return;
+  DWORD code = 0;
+  DWORD size = sizeof code;
+  if (!::HttpQueryInfoW(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &code, &size, nullptr) || code == 0)
+    return;
+  std::string line = QueryText(request, HTTP_QUERY_VERSION) + " " + std::to_string(code);
+  const std::string reason = QueryText(request, HTTP_QUERY_STATUS_TEXT);
+  if (!reason.empty()) line += " " + reason;
+  job.control.onResponseStatus(job.caller, code, line.c_str());
+}
+
 void RaiseHeaders(const DownloadJob& job, HINTERNET request) {
   char text[kHeaderBufferSize] = {};
   DWORD length = sizeof text;  // the terminating NUL needs its byte: at most 4095 bytes of text
@@ -131,6 +151,7 @@ void Fetch(const DownloadJob& job) {
   }
   if (!::HttpSendRequestW(request.get(), nullptr, 0, nullptr, 0)) return;
 
+  RaiseResponseStatus(job, request.get());
   RaiseHeaders(job, request.get());
   const uint32_t contentLength = ContentLength(request.get());
   if (job.control.onDownloadBegin) job.control.onDownloadBegin(job.caller, contentLength);
@@ -154,6 +175,9 @@ void Run(const DownloadJob& job) {
 
 }  // namespace
 
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, ResponseStatusHandler handler) {
+  return SetIfNamed(eventName, L"ResponseStatus", control.onResponseStatus, handler);
+}
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, HeadersHandler handler) {
   return SetIfNamed(eventName, L"Headers", control.onHeaders, handler);
 }

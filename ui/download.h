@@ -10,6 +10,10 @@
 namespace ui {
 
 // Every handler receives the caller's value given to StartDownload, unchanged.
+// The response's status when it has a status line (a code other than 0): the code and the line
+// rebuilt from the version, code and reason, such as "HTTP/1.1 404 Not Found". It comes also when
+// the header block is too large for Headers.
+using ResponseStatusHandler = void (*)(void* caller, uint32_t statusCode, const char* statusLine);
 using HeadersHandler = void (*)(void* caller, const char* text, int length);
 using DownloadBeginHandler = void (*)(void* caller, uint32_t contentLength);
 // Returns non-zero to stop the reading; DownloadComplete follows all the same.
@@ -25,6 +29,7 @@ struct DownloadControl {
   DWORD readBufferSize = 4096;
   // How long connecting, sending, or waiting for the next bytes may take before the download ends.
   DWORD timeoutMs = 30000;
+  ResponseStatusHandler onResponseStatus = nullptr;
   HeadersHandler onHeaders = nullptr;
   DownloadBeginHandler onDownloadBegin = nullptr;
   FileDownloadHandler onFileDownload = nullptr;
@@ -32,9 +37,10 @@ struct DownloadControl {
   InternetStatusHandler onInternetStatus = nullptr;
 };
 
-// Sets the handler of the event named in any case ("Headers", "DownloadBegin", "FileDownload",
-// "DownloadComplete", "INTERNETSTATUS"). False, and nothing set, when the name is not that of an
+// Sets the handler of the event named in any case ("ResponseStatus", "Headers", "DownloadBegin",
+// "FileDownload", "DownloadComplete", "INTERNETSTATUS"). False, and nothing set, when the name is not that of an
 // event of the handler's kind.
+bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, ResponseStatusHandler handler);
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, HeadersHandler handler);
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, DownloadBeginHandler handler);
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, FileDownloadHandler handler);
@@ -42,7 +48,7 @@ bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName,
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, InternetStatusHandler handler);
 
 // Copies the control and its arguments, starts the worker and returns at once. The worker raises
-// Headers, DownloadBegin and FileDownload as the response comes, and DownloadComplete exactly
+// ResponseStatus, Headers, DownloadBegin and FileDownload as the response comes, and DownloadComplete exactly
 // once in every case, also when no request could be made or sent or the server went silent.
 // A range start above 0 asks for "bytes=(start-1)-" and, for a length, "(start+length-1)".
 void StartDownload(DownloadControl& control, const std::wstring& url, void* caller, uint32_t rangeStart,

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "driver/driver.h"
+#include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 #include "settings.h"
 #include "support/http_server.h"
@@ -44,6 +45,11 @@ const wchar_t kNoVersions[] = L"未检测到已安装的草图大师，请先安
 const wchar_t kNoSelection[] = L"请选择要操作的草图版本！";
 const wchar_t kSketchUpRunning[] = L"检测到草图大师正在运行，请先退出草图大师后再点此按钮！";
 const wchar_t kNoProgram[] = L"未检测到草图大师程序，请手动运行！";
+const wchar_t kCannotCreateFile[] = L"创建文件失败，请尝试以管理员身份运行本程序！";
+const wchar_t kUnreachable[] = L"无法连接下载服务器，请检查网络连接后重试。";
+const wchar_t kCut[] = L"下载中断：服务器在传输完成前关闭了连接，请重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
+const wchar_t kInstalling[] = L"开始安装。。。";
+constexpr int kMaintenanceUninstallId = 102;
 
 // The port of the program's compiled download host ("host:port", port 80 without one); 0 when the
 // host is not this machine, since the tests can serve only there.
@@ -216,7 +222,9 @@ class InstallPageE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     port_ = DownloadPort();
-    if (port_ == 0) GTEST_SKIP() << "the download host is not on this machine: " << Text(settings::kDownloadHost);
+    // Skipped, these tests would count as passed without a single install: fail and say why.
+    ASSERT_NE(port_, 0) << "the download host " << Text(settings::kDownloadHost)
+                        << " is not on this machine; the tests serve the package on 127.0.0.1 (VQ_DOWNLOAD_HOST)";
     standIn_ = StandInSketchUp();
     ASSERT_TRUE(PathExists(standIn_)) << "no stand-in SketchUp.exe at " << Text(standIn_);
     ASSERT_TRUE(RemoveDemoVersions());
@@ -329,6 +337,20 @@ class InstallPageE2eTest : public ::testing::Test {
 
   size_t Requests() const { return server_->Requests().size(); }
 
+  // An earlier install of the plug-in, which a refused update must leave byte for byte.
+  std::vector<PackageFile> PlantEarlierInstall(const std::wstring& plugins) {
+    std::vector<PackageFile> files = PluginFiles("0.9");
+    for (const PackageFile& f : files) EXPECT_TRUE(WriteFileBytes(plugins + L"\\" + f.path, f.data));
+    return files;
+  }
+
+  // Clicks install, says OK to the overwrite question when it comes, and returns the box that ends
+  // the install.
+  MessageBoxContent InstallOverEarlier() {
+    MessageBoxContent box = ClickInstallAndAnswer();
+    return box.text == kOverwrite ? Answer() : box;
+  }
+
   uint16_t port_ = 0;
   std::wstring standIn_;
   std::unique_ptr<vqtest::HttpServer> server_;
@@ -349,7 +371,11 @@ TEST_F(InstallPageE2eTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
   ASSERT_THAT(ListItems(list_), ElementsAre(entry));
   ASSERT_EQ(ListSelection(list_), 0);
 
-  MessageBoxContent box = ClickInstallAndAnswer();
+  Click(install_);
+  ASSERT_NE(WaitForMessageBox(program_.Id(), 20000), nullptr);
+  // The status of the install stays until its box is closed.
+  EXPECT_EQ(StatusLabel(), std::optional<std::wstring>(kInstalling));
+  MessageBoxContent box = Answer();
   EXPECT_EQ(box.caption, kTitle);
   EXPECT_EQ(box.text, kSucceeded);
   ASSERT_EQ(box.buttons.size(), 1u);
@@ -381,6 +407,219 @@ TEST_F(InstallPageE2eTest, ClosingDuringADownloadEndsTheProgramAtOnce) {
   EXPECT_FALSE(PathExists(PluginsFolder(AutomaticRoot(), entry) + L"\\vorlin_yun_quillo_toolbar.rb"));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
+}
+
+// A body that ends before its announced length is refused before anything is written, even when
+// what came is a sound archive of its own.
+TEST_F(InstallPageE2eTest, ABodyCutShortOfItsLengthIsRefusedAndThePluginsFolderStaysAsItWas) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  PlantEarlierInstall(plugins);
+  const auto before = ziptest::TakeSnapshot(plugins);
+  const std::string package = Package(PluginFiles("2.0"));
+  server_->Route(kPackagePath, vqtest::Response::ShortBody(package, package.size() + 1000));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  MessageBoxContent box = InstallOverEarlier();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(kCut, 0), 0u) << Text(box.text);
+  ExpectIdle();
+  EXPECT_EQ(ziptest::TakeSnapshot(plugins), before);
+  EXPECT_EQ(ReadFileBytes(TempPackageFile()), std::optional<std::string>(package));
+}
+
+// Wine's WinINet answers a reset before the status line with a blank header block; a reset after
+// it leaves the body short. Neither may leave the box empty, however often it comes.
+TEST_F(InstallPageE2eTest, AResetConnectionNeverLeavesTheFailureBoxBlank) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  vqtest::Response resetBeforeHead;
+  resetBeforeHead.sendHead = false;
+  resetBeforeHead.ending = vqtest::Response::Ending::Reset;
+  const vqtest::Response resetAfterHead = vqtest::Response::ResetAfter(Package(PluginFiles("1.0")), 0);
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  for (int round = 1; round <= 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    server_->Route(kPackagePath, resetBeforeHead);
+    MessageBoxContent box = ClickInstallAndAnswer();
+    EXPECT_EQ(box.caption, kFailedCaption);
+    EXPECT_EQ(box.text, kUnreachable);
+    ExpectIdle();
+    server_->Route(kPackagePath, resetAfterHead);
+    box = ClickInstallAndAnswer();
+    EXPECT_EQ(box.caption, kFailedCaption);
+    EXPECT_EQ(box.text.rfind(kCut, 0), 0u) << Text(box.text);
+    ExpectIdle();
+  }
+  EXPECT_FALSE(PathExists(PluginsFolder(AutomaticRoot(), entry) + L"\\vorlin_yun_quillo_toolbar.rb"));
+}
+
+TEST_F(InstallPageE2eTest, UninstallDuringADownloadIsRefusedAndDeletesNothing) {
+  const std::wstring entry = L"SketchUp 2023";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  PlantEarlierInstall(plugins);
+  const std::vector<PackageFile> files = PluginFiles("2.0", 60 * 1024);
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(files), 1024, 100));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  std::vector<HWND> maintenance = ChildrenByClass(tabs_, L"VorlinQuillo安装器_Form3");
+  ASSERT_EQ(maintenance.size(), 1u);
+  HWND uninstall = ChildById(maintenance[0], kMaintenanceUninstallId);
+  ASSERT_NE(uninstall, nullptr);
+
+  EXPECT_EQ(ClickInstallAndAnswer().text, kOverwrite);
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
+  ASSERT_TRUE(ClickTab(tabs_, 1));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(maintenance[0]) && IsEnabled(uninstall); }));
+  Click(uninstall);
+  MessageBoxContent box = Answer();
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, kDownloading);
+  EXPECT_TRUE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.rb"));
+  EXPECT_TRUE(ProgressShown()) << "the download ended too soon for this test";
+
+  ASSERT_TRUE(ClickTab(tabs_, 0));
+  EXPECT_EQ(Answer().text, kSucceeded);
+  ExpectIdle();
+  ExpectInstalled(plugins, files);
+}
+
+// Closing while the package is written waits for the write to end, shows no box, and ends with 0;
+// the install is complete.
+TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  // Enough files that writing them takes a while under Wine.
+  std::vector<PackageFile> files = PluginFiles("3.0");
+  std::vector<std::string> names;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 1500; ++i) {
+    names.push_back("vorlin_yun_quillo_toolbar/parts/part" + std::to_string(i) + ".rb");
+    paths.push_back(L"vorlin_yun_quillo_toolbar\\parts\\part" + std::to_wstring(i) + L".rb");
+  }
+  for (size_t i = 0; i < names.size(); ++i)
+    files.push_back({names[i].c_str(), paths[i].c_str(), Bytes(600, static_cast<uint32_t>(i)), {2021, 5, 6, 7, 8, 10}});
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  Click(install_);
+  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  bool held = false;
+  WaitUntil([&] {
+    held = held || (IsWindow(main_) && !IsEnabled(main_));
+    return !program_.IsRunning();
+  }, 60000, 1);
+  EXPECT_TRUE(held) << "the close did not wait: the write pass ended before it came, or it was not held";
+  EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  for (const PackageFile& f : files) {
+    ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
+  }
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+}
+
+// The bar's positions, read from outside while the package comes in 4096-byte reads: with a
+// Content-Length of 10000 it goes 41, 82 and 100 after its minimum; without one it stays there.
+TEST_F(InstallPageE2eTest, TheProgressBarFollowsTheBytesReceived) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  // A package of exactly 10000 bytes: its large stored file takes what the rest leaves.
+  const size_t rest = Package(PluginFiles("1.0", 4000)).size() - 4000;
+  ASSERT_LT(rest, 10000u - 2000u);
+  const std::string package = Package(PluginFiles("1.0", 10000 - rest));
+  ASSERT_EQ(package.size(), 10000u);
+  vqtest::Response withLength = vqtest::Response::Drip(package, 1024, 150);
+  vqtest::Response withoutLength = vqtest::Response::OkWithoutLength(package);
+  withoutLength.stepBytes = 1024;
+  withoutLength.stepIntervalMs = 150;
+  struct Case {
+    const char* name;
+    vqtest::Response response;
+    bool installedBefore;  // the overwrite question comes first
+    std::vector<LRESULT> positions;
+  } cases[] = {
+      {"with Content-Length", withLength, false, {1, 41, 82, 100}},
+      {"without Content-Length", withoutLength, true, {1}},
+  };
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  EXPECT_EQ(Send(progress_, PBM_GETRANGE, TRUE), 1);
+  EXPECT_EQ(Send(progress_, PBM_GETRANGE, FALSE), 100);
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_->Route(kPackagePath, c.response);
+    Click(install_);
+    if (c.installedBefore) {
+      ASSERT_EQ(Answer().text, kOverwrite);
+    }
+    std::vector<LRESULT> seen;
+    ASSERT_TRUE(WaitUntil([&] {
+      if (ProgressShown()) {
+        const LRESULT position = Send(progress_, PBM_GETPOS);
+        if (seen.empty() || seen.back() != position) seen.push_back(position);
+      }
+      return !MessageBoxes(program_.Id()).empty();
+    }, 20000, 2));
+    EXPECT_EQ(seen, c.positions);
+    EXPECT_EQ(Send(progress_, PBM_GETRANGE, TRUE), 1);
+    EXPECT_EQ(Send(progress_, PBM_GETRANGE, FALSE), 100);
+    EXPECT_EQ(Answer().text, kSucceeded);
+    ExpectIdle();
+  }
+}
+
+// The texts of the failures that come from the program's side, each in the real box.
+TEST_F(InstallPageE2eTest, NoVersionSelectedWhenTheDownloadEndsIsSaid) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 20 * 1024)), 1024, 100));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  Click(install_);
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
+  // No person can clear the selection of a filled list; the driver does (see RefusalsComeInTheirOrder).
+  Send(list_, LB_SETCURSEL, static_cast<WPARAM>(-1));
+  MessageBoxContent box = Answer();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(L"未选择草图版本，请选择要安装的草图版本后重试。\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u)
+      << Text(box.text);
+  ExpectIdle();
+  EXPECT_FALSE(PathExists(PluginsFolder(AutomaticRoot(), entry) + L"\\vorlin_yun_quillo_toolbar.rb"));
+}
+
+TEST_F(InstallPageE2eTest, APluginsFolderThatCannotBeMadeIsNamed) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  ASSERT_TRUE(RemovePath(plugins));
+  ASSERT_TRUE(WriteFileBytes(plugins, "a file where the folder goes"));
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("1.0"))));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(L"无法创建插件目录：" + plugins + L"\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u) << Text(box.text);
+  ExpectIdle();
+  EXPECT_EQ(ReadFileBytes(plugins), std::optional<std::string>("a file where the folder goes"));
+  RemovePath(plugins);
+}
+
+TEST_F(InstallPageE2eTest, ATemporaryFileThatCannotBeCreatedIsSaidAndNothingIsFetched) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  ASSERT_TRUE(CreateFolders(TempPackageFile()));  // a folder where the file goes
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("1.0"))));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kTitle);
+  EXPECT_EQ(box.text, kCannotCreateFile);
+  ExpectOwnedByTheProgram();
+  ExpectIdle();
+  WaitUntil([] { return false; }, 300);
+  EXPECT_EQ(Requests(), 0u);
+  // The flag stayed clear: once the file can be made, the next click installs.
+  ASSERT_TRUE(RemovePath(TempPackageFile()));
+  EXPECT_EQ(ClickInstallAndAnswer().text, kSucceeded);
 }
 
 TEST_F(InstallPageE2eTest, ReinstallAsksFirstAndCancelDownloadsNothing) {
@@ -497,7 +736,8 @@ TEST_F(InstallPageE2eTest, NotFoundShowsTheStatusLineAndTheNextDownloadReplacesT
 
   MessageBoxContent box = ClickInstallAndAnswer();
   EXPECT_EQ(box.caption, kFailedCaption);
-  EXPECT_EQ(box.text.rfind(L"HTTP/1.1 404 Not Found\r\n", 0), 0u) << Text(box.text);
+  EXPECT_EQ(box.text.rfind(L"下载服务器未能提供插件安装包，请稍后重试。\r\n\r\nHTTP/1.1 404 Not Found\r\n", 0), 0u)
+      << Text(box.text);
   ASSERT_EQ(box.buttons.size(), 1u);
   EXPECT_EQ(box.buttons[0].id, IDOK);
   ExpectOwnedByTheProgram();

@@ -27,7 +27,10 @@ constexpr int kInstallListId = 110, kMaintenanceListId = 105;
 // Drawn controls have small ids next to the controls'; every id in this range is asked.
 constexpr int kFirstDrawnId = 100, kLastDrawnId = 130;
 
-const UINT kPrivateMessages[] = {ui::kMsgDeferredLoad, ui::kMsgQueryDrawnCaption, ui::kMsgRunOnUiThread};
+// The kit's, and the main window's own step that builds the hidden pages after the first paint.
+constexpr UINT kMsgBuildHiddenPage = WM_APP + 0x140;
+const UINT kPrivateMessages[] = {ui::kMsgDeferredLoad, ui::kMsgQueryDrawnCaption, ui::kMsgRunOnUiThread,
+                                 kMsgBuildHiddenPage};
 
 // What a person sees of one form, and what the kit's caption query tells of its drawn controls.
 struct FormView {
@@ -134,9 +137,10 @@ class PrivateMessagesE2E : public ::testing::Test {
     ASSERT_TRUE(WaitUntil([&] { return !StatusPanelText(status_, 4).empty(); })) << "the load steps never ran";
     forms_.push_back(main_);
     for (const wchar_t* cls : kPageClasses) {
-      std::vector<HWND> pages = ChildrenByClass(tabs_, cls);
-      ASSERT_EQ(pages.size(), 1u);
-      forms_.push_back(pages[0]);
+      HWND page = WaitForPage(tabs_, cls);  // the hidden pages come after the first paint
+      ASSERT_NE(page, nullptr) << "a hidden page was never built";
+      ASSERT_EQ(ChildrenByClass(tabs_, cls).size(), 1u);
+      forms_.push_back(page);
     }
     HWND installList = ChildById(forms_[1], kInstallListId);
     ASSERT_EQ(ListCount(installList), 2);

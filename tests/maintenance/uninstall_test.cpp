@@ -188,4 +188,93 @@ TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
   SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// A symbolic link at link to target. Wine's CreateSymbolicLinkW makes nothing, but Wine runs Unix
+// programs and shows their links: ln makes a real one.
+bool MakeLink(const std::wstring& link, const std::wstring& target, bool folder) {
+  CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
+  if (Exists(link)) return true;
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return false;
+  auto quoted = [&](const std::wstring& path) {
+    const char* name = unixName(path.c_str());
+    return name ? L"\"" + std::wstring(name, name + std::strlen(name)) + L"\"" : std::wstring();
+  };
+  std::wstring commandLine = L"/bin/ln -s " + quoted(target) + L" " + quoted(link);
+  STARTUPINFOW startup{sizeof(startup)};
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\ln", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  base::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
+  // The Unix process's handle may be signalled before ln has run: wait for the link itself.
+  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
+    if (Exists(link)) return true;
+  return false;
+}
+
+std::string ReadAll(const std::wstring& path) {
+  base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file) return "<missing>";
+  char buffer[256];
+  DWORD got = 0;
+  ReadFile(file.get(), buffer, sizeof buffer, &got, nullptr);
+  return std::string(buffer, got);
+}
+
+struct LinkCase {
+  const char* name;
+  bool loaderLinked;     // the loader file is a link to a file outside
+  bool subfolderLinked;  // the subfolder is a link to a folder outside
+  bool linkInside;       // the subfolder is real and holds a link to that folder
+};
+
+class UninstallThroughLink : public Uninstall, public testing::WithParamInterface<LinkCase> {};
+
+// Plug-in developers link their working copy into the Plugins folder: the uninstall must not
+// delete through it. Whatever lies behind a link stays as it was, and the uninstall says it failed.
+TEST_P(UninstallThroughLink, LeavesWhatLiesBehindTheLinkUntouched) {
+  const LinkCase c = GetParam();
+  wchar_t full[MAX_PATH] = {};
+  GetFullPathNameW((folder1_ + L"\\..\\..\\outside").c_str(), MAX_PATH, full, nullptr);
+  const std::wstring outside = full;
+  ASSERT_TRUE(MakeFolders(outside + L"\\core"));
+  const std::vector<std::wstring> outsideFiles = {outside + L"\\work.rb", outside + L"\\core\\main.rb"};
+  for (const std::wstring& file : outsideFiles) ASSERT_TRUE(WriteFile(file, "developer's own"));
+
+  if (c.loaderLinked) {
+    ASSERT_TRUE(MakeLink(Loader(folder1_), outsideFiles[0], false));
+  } else {
+    ASSERT_TRUE(WriteFile(Loader(folder1_)));
+  }
+  if (c.subfolderLinked) {
+    ASSERT_TRUE(MakeLink(Subfolder(folder1_), outside, true));
+  } else {
+    ASSERT_TRUE(MakeFolders(Subfolder(folder1_)));
+    ASSERT_TRUE(WriteFile(Subfolder(folder1_) + L"\\main.rb"));
+  }
+  if (c.linkInside) {
+    ASSERT_TRUE(MakeLink(Subfolder(folder1_) + L"\\linked", outside, true));
+  }
+
+  const UninstallOutcome outcome = Run();
+
+  for (const std::wstring& file : outsideFiles) EXPECT_EQ(ReadAll(file), "developer's own");
+  EXPECT_EQ(outcome.result, UninstallResult::Failed);
+  ASSERT_EQ(outcome.cleaned.size(), 1u);
+  EXPECT_EQ(outcome.cleaned[0].loaderGone, !c.loaderLinked);
+  // A subfolder that holds a link is left whole, not emptied around it.
+  if (c.linkInside) {
+    EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+  }
+  EXPECT_EQ(outcome.cleaned[0].subfolderGone, !c.subfolderLinked && !c.linkInside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, UninstallThroughLink,
+                         testing::Values(LinkCase{"LinkedSubfolder", false, true, false},
+                                         LinkCase{"LinkedLoader", true, false, false},
+                                         LinkCase{"LinkInsideTheSubfolder", false, false, true}),
+                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
 }  // namespace

@@ -32,7 +32,7 @@ std::string Pattern(size_t length) {
 }
 
 struct Event {
-  char kind;  // 'H' headers, 'B' begin, 'C' chunk, 'E' complete
+  char kind;  // 'S' status, 'H' headers, 'B' begin, 'C' chunk, 'E' complete
   void* caller;
   std::string bytes;
   uint64_t received = 0;
@@ -87,6 +87,11 @@ struct Recorder {
 
 Recorder& Of(void* caller) { return *static_cast<Recorder*>(caller); }
 
+void OnResponseStatus(void* caller, uint32_t code, const char* line) {
+  Event e{'S', caller, line};
+  e.received = code;
+  Of(caller).Add(e);
+}
 void OnHeaders(void* caller, const char* text, int length) {
   Of(caller).Add({'H', caller, std::string(text, static_cast<size_t>(length))});
 }
@@ -300,6 +305,44 @@ TEST_F(DownloadTest, ErrorResponsesDeliverTheirBodyAndStatusLine) {
   }
 }
 
+// The status reaches the page also when the header block does not fit; a reply without a status
+// line (Wine reports status 0 for it) raises none.
+TEST_F(DownloadTest, ResponseStatusComesFirstWheneverAStatusLineCame) {
+  ASSERT_TRUE(ui::SetDownloadHandler(control, L"ResponseStatus", OnResponseStatus));
+  Response resetBeforeHead;
+  resetBeforeHead.sendHead = false;
+  resetBeforeHead.ending = Response::Ending::Reset;
+  Response bytesWithoutHead;
+  bytesWithoutHead.sendHead = false;
+  bytesWithoutHead.body = "PK\x03\x04 and no status line";
+  struct StatusCase {
+    const char* name;
+    Response response;
+    const char* statusLine;  // nullptr: no ResponseStatus
+    const char* sequenceStart;
+  } cases[] = {
+      {"200", Response::Ok("x"), "HTTP/1.1 200 OK", "SHB"},
+      {"404 with a header block over the buffer",
+       Response::Status(404, "Not Found", "<html/>").WithHeader("X-Padding", std::string(5000, 'p')),
+       "HTTP/1.1 404 Not Found", "SB"},
+      {"reset before the status line", resetBeforeHead, nullptr, ""},
+      {"bytes without a status line", bytesWithoutHead, nullptr, ""},
+  };
+  for (StatusCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route(kPackagePath, c.response);
+    NewRecorder();
+    Download(PackageUrl());
+    const std::string sequence = recorder->Sequence();
+    EXPECT_EQ(sequence.find('S') == std::string::npos, c.statusLine == nullptr) << sequence;
+    EXPECT_EQ(sequence.rfind(c.sequenceStart, 0), 0u) << sequence;
+    if (!c.statusLine) continue;
+    const Event status = recorder->Events().at(0);
+    EXPECT_EQ(status.bytes, c.statusLine);
+    EXPECT_EQ(status.received, std::stoul(std::string(c.statusLine).substr(9, 3)));
+  }
+}
+
 TEST_F(DownloadTest, BodyShorterThanItsLengthEndsWithWhatCame) {
   const std::string body = Pattern(3000);
   server.Route(kPackagePath, Response::ShortBody(body, 10000));
@@ -482,11 +525,13 @@ TEST_F(DownloadTest, InternetStatusIsForwardedWhenAHandlerIsSet) {
 
 TEST(SetDownloadHandler, MatchesEventNamesInAnyCaseAndRefusesOtherKinds) {
   ui::DownloadControl control;
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"responsestatus", OnResponseStatus));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"headers", OnHeaders));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"DOWNLOADBEGIN", OnBegin));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"fileDownload", OnChunk));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"downloadcomplete", OnComplete));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"InternetStatus", OnStatus));
+  EXPECT_EQ(control.onResponseStatus, OnResponseStatus);
   EXPECT_EQ(control.onHeaders, OnHeaders);
   EXPECT_EQ(control.onDownloadBegin, OnBegin);
   EXPECT_EQ(control.onFileDownload, OnChunk);
@@ -498,9 +543,11 @@ TEST(SetDownloadHandler, MatchesEventNamesInAnyCaseAndRefusesOtherKinds) {
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers", OnBegin));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"DownloadComplete", OnChunk));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"FileDownload", OnComplete));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers", OnResponseStatus));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Header", OnHeaders));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers ", OnHeaders));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"", OnComplete));
+  EXPECT_EQ(untouched.onResponseStatus, nullptr);
   EXPECT_EQ(untouched.onHeaders, nullptr);
   EXPECT_EQ(untouched.onDownloadBegin, nullptr);
   EXPECT_EQ(untouched.onFileDownload, nullptr);

@@ -20,6 +20,7 @@
 #include "ui/kit.h"
 
 namespace fs = std::filesystem;
+using vqtest::Response;
 
 namespace {
 
@@ -178,24 +179,42 @@ TEST_F(InstallPageTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
 TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
   const std::string good = GoodPackage();
   std::string bigHeader(5000, 'x');
+  Response resetBeforeHead;
+  resetBeforeHead.sendHead = false;
+  resetBeforeHead.ending = Response::Ending::Reset;
+  Response bytesWithoutHead;
+  bytesWithoutHead.sendHead = false;
+  bytesWithoutHead.body = good.substr(0, 100);
+  const std::wstring serverError = L"下载服务器未能提供插件安装包，请稍后重试。\r\n\r\n";
+  const std::wstring cut = L"下载中断：服务器在传输完成前关闭了连接，请重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
+  const std::wstring unreachable = L"无法连接下载服务器，请检查网络连接后重试。";
   struct Case {
     const char* name;
-    vqtest::Response response;
+    Response response;
     bool installs;
-    const wchar_t* textStart;  // of the failure box; nullptr for success
+    std::wstring textStart;  // of the failure box; empty for success
   } cases[] = {
-      {"200 without Content-Length", vqtest::Response::OkWithoutLength(good), true, nullptr},
-      {"chunked", vqtest::Response::Chunked(good, 100), true, nullptr},
-      {"slow drip", vqtest::Response::Drip(good, 64, 5), true, nullptr},
-      {"header block over 4095 bytes", vqtest::Response::Ok(good).WithHeader("X-Padding", bigHeader), true, nullptr},
-      {"404 page", vqtest::Response::Status(404, "Not Found", "<html>missing</html>"), false, L"HTTP/1.1 404 Not Found\r\n"},
-      {"500 page", vqtest::Response::Status(500, "Internal Server Error", "<html>oops</html>"), false,
-       L"HTTP/1.1 500 Internal Server Error\r\n"},
-      {"200 with an HTML page", vqtest::Response::Ok("<html>not a zip</html>", "text/html"), false, L"HTTP/1.1 200 OK\r\n"},
-      {"body shorter than its length", vqtest::Response::ShortBody(good.substr(0, good.size() / 2), good.size()), false,
-       L"HTTP/1.1 200 OK\r\n"},
-      {"reset in the middle", vqtest::Response::ResetAfter(good, good.size() / 2), false, L"HTTP/1.1 200 OK\r\n"},
-      {"stall in the middle", vqtest::Response::StallAfter(good, good.size() / 2), false, L"HTTP/1.1 200 OK\r\n"},
+      {"200 without Content-Length", Response::OkWithoutLength(good), true, {}},
+      {"chunked", Response::Chunked(good, 100), true, {}},
+      {"slow drip", Response::Drip(good, 64, 5), true, {}},
+      {"header block over 4095 bytes", Response::Ok(good).WithHeader("X-Padding", bigHeader), true, {}},
+      {"404 page", Response::Status(404, "Not Found", "<html>missing</html>"), false,
+       serverError + L"HTTP/1.1 404 Not Found\r\n"},
+      {"500 page", Response::Status(500, "Internal Server Error", "<html>oops</html>"), false,
+       serverError + L"HTTP/1.1 500 Internal Server Error\r\n"},
+      // The server answered, though its header block does not fit the buffer: its status line says so.
+      {"404 with a header block over 4095 bytes",
+       Response::Status(404, "Not Found", "<html>missing</html>").WithHeader("X-Padding", bigHeader), false,
+       serverError + L"HTTP/1.1 404 Not Found"},
+      {"200 with an HTML page", Response::Ok("<html>not a zip</html>", "text/html"), false,
+       L"下载的安装包不完整或已损坏，请重试。\r\n\r\nHTTP/1.1 200 OK\r\n"},
+      {"body shorter than its length", Response::ShortBody(good.substr(0, good.size() / 2), good.size()), false, cut},
+      // Every byte of a sound archive, but fewer than announced: the length alone tells.
+      {"whole archive short of its length", Response::ShortBody(good, good.size() + 100), false, cut},
+      {"reset in the middle", Response::ResetAfter(good, good.size() / 2), false, cut},
+      {"stall in the middle", Response::StallAfter(good, good.size() / 2), false, cut},
+      {"reset before the status line", resetBeforeHead, false, unreachable},
+      {"bytes without a status line", bytesWithoutHead, false, unreachable},
   };
   size_t boxes = 0;
   for (Case& c : cases) {
@@ -219,6 +238,9 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
     } else {
       EXPECT_EQ(box.caption, L"安装失败！");
       EXPECT_EQ(box.text.rfind(c.textStart, 0), 0u) << std::string(box.text.begin(), box.text.end());
+      if (c.textStart == unreachable) {
+        EXPECT_EQ(box.text, unreachable);
+      }
       EXPECT_EQ(ziptest::TakeSnapshot(Plugins()), before);
       EXPECT_TRUE(TempFileExists());
     }

@@ -1,0 +1,124 @@
+// What the failure box says for each outcome, and how the download's own verdict is reached.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "install/install_messages.h"
+#include "install/install_package.h"
+
+namespace {
+
+std::string Narrow(const std::wstring& text) {
+  std::string bytes;
+  for (wchar_t c : text) bytes += c < 0x80 ? static_cast<char>(c) : '?';
+  return bytes;
+}
+
+DownloadRecord Answered(std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n") {
+  DownloadRecord download;
+  download.statusCode = 200;
+  download.statusLine = "HTTP/1.1 200 OK";
+  download.headers = std::move(headers);
+  return download;
+}
+
+struct WordingCase {
+  InstallResult result;
+  ExtractStatus status;
+  const wchar_t* subject;
+  const wchar_t* sentence;  // the first line of the box
+};
+
+TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
+  const WordingCase cases[] = {
+      {InstallResult::kServerUnreachable, ExtractStatus::kDone, L"", L"无法连接下载服务器，请检查网络连接后重试。"},
+      {InstallResult::kServerError, ExtractStatus::kDone, L"", L"下载服务器未能提供插件安装包，请稍后重试。"},
+      {InstallResult::kDownloadCut, ExtractStatus::kDone, L"", L"下载中断：服务器在传输完成前关闭了连接，请重试。"},
+      {InstallResult::kNoVersionChosen, ExtractStatus::kDone, L"", L"未选择草图版本，请选择要安装的草图版本后重试。"},
+      {InstallResult::kPluginsFolderFailed, ExtractStatus::kDone, L"C:\\P\\SketchUp\\Plugins",
+       L"无法创建插件目录：C:\\P\\SketchUp\\Plugins"},
+      {InstallResult::kPackageRefused, ExtractStatus::kNotWhole, L"", L"下载的安装包不完整或已损坏，请重试。"},
+      {InstallResult::kPackageRefused, ExtractStatus::kDamaged, L"vorlin_yun_quillo_toolbar/core/main.rb",
+       L"安装包已损坏，无法读取其中的文件：vorlin_yun_quillo_toolbar/core/main.rb"},
+      {InstallResult::kPackageRefused, ExtractStatus::kDamaged, L"", L"安装包已损坏，请重新下载后重试。"},
+      {InstallResult::kPackageRefused, ExtractStatus::kNameRefused, L"../evil.rb", L"安装包中含有不允许的文件名：../evil.rb"},
+      {InstallResult::kPackageRefused, ExtractStatus::kNoSpace, L"",
+       L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试。"},
+      {InstallResult::kPackageRefused, ExtractStatus::kFileInUse, L"C:\\P\\vorlin_yun_quillo_toolbar.rb",
+       L"文件正被其他程序使用，无法替换，请关闭草图大师后重试：C:\\P\\vorlin_yun_quillo_toolbar.rb"},
+      {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"C:\\P\\vorlin_yun_quillo_toolbar",
+       L"无法写入文件或文件夹：C:\\P\\vorlin_yun_quillo_toolbar"},
+      {InstallResult::kPackageRefused, ExtractStatus::kReparsePoint, L"C:\\P\\vorlin_yun_quillo_toolbar",
+       L"安装路径中含有链接或挂载点，为安全起见已停止安装：C:\\P\\vorlin_yun_quillo_toolbar"},
+      {InstallResult::kPackageRefused, ExtractStatus::kTargetMissing, L"", L"插件目录不存在，无法安装。"},
+  };
+  const DownloadRecord download = Answered();
+  for (const WordingCase& c : cases) {
+    SCOPED_TRACE(Narrow(c.sentence));
+    const InstallOutcome outcome{c.result, c.subject, c.status};
+    EXPECT_EQ(InstallFailureText(outcome, download),
+              std::wstring(c.sentence) + L"\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n");
+  }
+}
+
+// Support staff read the header block; when it did not fit, the status line stands for it.
+TEST(InstallFailureText, ShowsTheResponseAsFarAsOneCame) {
+  const InstallOutcome refused{InstallResult::kServerError, L"", ExtractStatus::kDone};
+  const std::wstring sentence = L"下载服务器未能提供插件安装包，请稍后重试。";
+  DownloadRecord tooLarge = Answered("");
+  tooLarge.statusCode = 404;
+  tooLarge.statusLine = "HTTP/1.1 404 Not Found";
+  EXPECT_EQ(InstallFailureText(refused, tooLarge), sentence + L"\r\n\r\nHTTP/1.1 404 Not Found");
+
+  const InstallOutcome unreachable{InstallResult::kServerUnreachable, L"", ExtractStatus::kDone};
+  EXPECT_EQ(InstallFailureText(unreachable, DownloadRecord{}), L"无法连接下载服务器，请检查网络连接后重试。");
+}
+
+// A name from a hostile package must not start lines of its own under the caption.
+TEST(InstallFailureText, KeepsANameWithLineBreaksOnItsLine) {
+  const InstallOutcome outcome{InstallResult::kPackageRefused, L"a\r\nHTTP/1.1 200 OK\u2028b", ExtractStatus::kNameRefused};
+  EXPECT_EQ(InstallFailureText(outcome, DownloadRecord{}), L"安装包中含有不允许的文件名：a??HTTP/1.1 200 OK?b");
+}
+
+TEST(InstallFailureText, NeverStandsEmptyForAnyOutcome) {
+  for (int result = 0; result <= static_cast<int>(InstallResult::kPackageRefused); ++result) {
+    for (int status = 0; status <= static_cast<int>(ExtractStatus::kReparsePoint); ++status) {
+      const InstallOutcome outcome{static_cast<InstallResult>(result), L"", static_cast<ExtractStatus>(status)};
+      const std::wstring text = InstallFailureText(outcome, DownloadRecord{});
+      EXPECT_FALSE(text.empty()) << result << "/" << status;
+      EXPECT_EQ(text.find_first_of(L"\r\n"), std::wstring::npos) << result << "/" << status;
+    }
+  }
+}
+
+struct JudgeCase {
+  const char* name;
+  uint32_t statusCode;
+  uint32_t announced;
+  uint64_t received;
+  InstallResult verdict;
+};
+
+TEST(JudgeDownload, RefusesWhatCannotBeTheWholePackageBeforeAnythingIsWritten) {
+  const JudgeCase cases[] = {
+      {"no status line: reset, refused, silent", 0, 0, 0, InstallResult::kServerUnreachable},
+      {"no status line but bytes", 0, 0, 500, InstallResult::kServerUnreachable},
+      {"not found", 404, 120, 120, InstallResult::kServerError},
+      {"server error", 500, 0, 80, InstallResult::kServerError},
+      {"a redirect not followed", 302, 0, 0, InstallResult::kServerError},
+      {"cut short of its length", 200, 10000, 4096, InstallResult::kDownloadCut},
+      {"nothing of its length", 200, 10000, 0, InstallResult::kDownloadCut},
+      {"longer than its length", 200, 10000, 10001, InstallResult::kDownloadCut},
+      {"exactly its length", 200, 10000, 10000, InstallResult::kInstalled},
+      {"no length: the archive check decides", 200, 0, 777, InstallResult::kInstalled},
+  };
+  for (const JudgeCase& c : cases) {
+    DownloadRecord download;
+    download.statusCode = c.statusCode;
+    download.announcedLength = c.announced;
+    download.received = c.received;
+    EXPECT_EQ(JudgeDownload(download), c.verdict) << c.name;
+  }
+}
+
+}  // namespace
