@@ -78,7 +78,7 @@ Drawn* AddFrame(Form& form, int id, int x, int y, int width, int height, const s
 
 void SetDrawnCaption(Drawn& drawn, const std::wstring& caption) {
   drawn.caption = caption;
-  if (drawn.form && drawn.form->hwnd) SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
+  if (drawn.form->hwnd) SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
 }
 
 
