@@ -1,7 +1,10 @@
 #include "driver/opened_urls.h"
 
+#include <tlhelp32.h>
+
 #include "driver/files.h"
 #include "driver/windows_query.h"
+#include "base/handles.h"
 #include "base/text.h"
 
 namespace driver {
@@ -31,7 +34,19 @@ std::optional<std::wstring> WaitForRecordedLine(const wchar_t* file, size_t alre
   return lines[alreadySeen];
 }
 
+bool RecorderRuns() {
+  base::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return true;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+    if (lstrcmpiW(entry.szExeFile, L"url-recorder.exe") == 0) return true;
+  return false;
+}
+
 }  // namespace
+
+bool WaitForRecordersToEnd(DWORD timeoutMs) { return WaitUntil([] { return !RecorderRuns(); }, timeoutMs, 20); }
 
 std::vector<std::wstring> OpenedUrls() { return RecordedLines(kOpenedUrlsFile); }
 

@@ -24,4 +24,8 @@ std::optional<std::wstring> WaitForOpenedUrl(size_t alreadySeen, DWORD timeoutMs
 std::vector<std::wstring> OpenedFolders();
 std::optional<std::wstring> WaitForOpenedFolder(size_t alreadySeen, DWORD timeoutMs = kDefaultTimeoutMs);
 
+// Waits until no recorder runs in the prefix: once the program has handled a click, whatever it
+// asked the shell to open by then is in the files. False when one still ran after timeoutMs.
+bool WaitForRecordersToEnd(DWORD timeoutMs = kDefaultTimeoutMs);
+
 }  // namespace driver

@@ -22,7 +22,7 @@ const wchar_t kTitle[] = L"VorlinQuillo安装器";
 const wchar_t kMainClass[] = L"VorlinQuillo安装器_Form1";
 const wchar_t kAlreadyRunning[] = L"VorlinQuillo安装器已打开，请勿重复运行";
 constexpr int kTabControlId = 102, kStatusId = 103;
-constexpr int kInstallListId = 110, kMaintenanceListId = 105;
+constexpr int kInstallListId = 110, kMaintenanceListId = 105, kInstallFrameId = 108;
 const wchar_t* const kPageClasses[] = {L"VorlinQuillo安装器_Form2", L"VorlinQuillo安装器_Form3",
                                        L"VorlinQuillo安装器_Form4"};
 
@@ -101,8 +101,9 @@ TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
 
   ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
-  // The first copy goes on as it was: still minimised, with the tab the user had chosen.
-  WaitUntil([] { return false; }, 300);
+  // The first copy goes on as it was: still minimised, with the tab the user had chosen, once it
+  // has handled whatever the second copy may have posted it.
+  ASSERT_TRUE(WaitForPostedInputHandled(Page(first, 0), kInstallFrameId));
   EXPECT_TRUE(first.program.IsRunning());
   EXPECT_TRUE(IsWindow(first.main));
   EXPECT_TRUE(IsIconic(first.main)) << "the running copy was brought to the front";
@@ -290,7 +291,7 @@ TEST_F(MainWindowTest, OtherPanelsAndRightClicksOpenNothing) {
   // clicks before it have all been handled.
   ASSERT_TRUE(ClickStatusPanel(run_.status, 0));
   ASSERT_TRUE(WaitForOpenedUrl(seen).has_value());
-  WaitUntil([] { return false; }, 1000);
+  ASSERT_TRUE(WaitForRecordersToEnd());
   std::vector<std::wstring> urls = OpenedUrls();
   EXPECT_EQ(urls.size(), seen + 1) << "only the update-log click opens a page";
   EXPECT_TRUE(IsShown(run_.main));
@@ -377,7 +378,7 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   HWND focus = run_.tabs;
   PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-  WaitUntil([] { return false; }, 500);
+  ASSERT_TRUE(WaitForPostedInputHandled(Page(run_, 0), kInstallFrameId));
   EXPECT_TRUE(run_.program.IsRunning());
   EXPECT_TRUE(IsShown(run_.main));
 }

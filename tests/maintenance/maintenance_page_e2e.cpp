@@ -120,7 +120,7 @@ class MaintenancePage : public ::testing::Test {
     EXPECT_TRUE(text == kAllClear || text.rfind(L"1、", 0) == 0) << "the first click said: " << text;
     AnswerMessageBox(box, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
     EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
   }
   // Clicks uninstall and answers the confirmation; returns the message that follows.
@@ -217,13 +217,15 @@ TEST_F(MaintenancePage, WithoutSketchUpEveryButtonSaysSoAndDoesNothingElse) {
   EXPECT_EQ(ListCount(list_), 0);
   EXPECT_EQ(DrawnCaption(page_, kFrame1Id), std::optional<std::wstring>(L"请先安装草图大师"));
   EXPECT_FALSE(UninstallEnabled());
-  const size_t urls = OpenedUrls().size();
+  const size_t urls = OpenedUrls().size(), folders = OpenedFolders().size();
   for (int id : {kPluginFolderId, kSketchUpFolderId, kCheckId, kWebsiteId}) {
     SCOPED_TRACE(id);
     ASSERT_NO_FATAL_FAILURE(ExpectMessage(id, kNoSketchUp));
   }
-  WaitUntil([] { return false; }, 500);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
+  ASSERT_TRUE(WaitForRecordersToEnd());
   EXPECT_EQ(OpenedUrls().size(), urls) << "the website was opened without a version";
+  EXPECT_EQ(OpenedFolders().size(), folders) << "a folder was opened without a version";
 }
 
 TEST_F(MaintenancePage, WithoutASelectionEveryButtonAsksForOne) {
@@ -284,7 +286,7 @@ TEST_F(MaintenancePage, CancelDeletesNothingAndKeepsTheButton) {
   InstallPlugIn(User(entry));
   ASSERT_NO_FATAL_FAILURE(Start());
   UninstallConfirmed(IDCANCEL);
-  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
   EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
   EXPECT_TRUE(PathExists(Loader(User(entry))));
   EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
