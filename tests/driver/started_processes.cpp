@@ -46,13 +46,21 @@ std::optional<std::wstring> CommandLineOf(HANDLE process) {
 }  // namespace
 
 std::optional<std::wstring> TakeStartedCommandLine(DWORD parentId, const std::wstring& exeName, DWORD timeoutMs) {
-  DWORD id = 0;
-  if (!WaitUntil([&] { return (id = StartedProcess(parentId, exeName)) != 0; }, timeoutMs, 1)) return std::nullopt;
-  base::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, id));
-  if (!process) return std::nullopt;
-  std::optional<std::wstring> commandLine = CommandLineOf(process.get());
-  TerminateProcess(process.get(), 0);
-  return commandLine;
+  std::optional<std::wstring> commandLine;
+  // A process just made may not have its parameters in place yet: look again.
+  const bool taken = WaitUntil(
+      [&] {
+        const DWORD id = StartedProcess(parentId, exeName);
+        if (id == 0) return false;
+        base::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, id));
+        if (!process) return false;
+        commandLine = CommandLineOf(process.get());
+        if (!commandLine || commandLine->empty()) return false;  // not yet set up in a process just made
+        TerminateProcess(process.get(), 0);
+        return true;
+      },
+      timeoutMs, 1);
+  return taken ? commandLine : std::nullopt;
 }
 
 }  // namespace driver
