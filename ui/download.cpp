@@ -3,7 +3,6 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cwctype>
 #include <memory>
 #include <system_error>
@@ -19,8 +18,6 @@ namespace {
 
 constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 constexpr DWORD kHeaderBufferSize = 4096;
-
-std::atomic<int> g_runningWorkers{0};
 
 struct DownloadJob {
   DownloadControl control;
@@ -161,7 +158,6 @@ void Fetch(const DownloadJob& job) {
 // Every download ends with DownloadComplete, so the page always gets back to idle.
 void Finish(const DownloadJob& job) {
   if (job.control.onDownloadComplete) job.control.onDownloadComplete(job.caller, nullptr, 0);
-  --g_runningWorkers;
 }
 
 void Run(const DownloadJob& job) {
@@ -199,14 +195,11 @@ void StartDownload(DownloadControl& control, const std::wstring& url, void* call
                    const std::wstring& password) {
   auto job = std::make_shared<const DownloadJob>(
       DownloadJob{control, url, caller, rangeStart, rangeLength, referrer, user, password});
-  ++g_runningWorkers;
   try {
     std::thread([job] { Run(*job); }).detach();
   } catch (const std::system_error&) {
     Finish(*job);  // no thread to be had: the download ends here as a failed one
   }
 }
-
-int RunningDownloadWorkers() { return g_runningWorkers.load(); }
 
 }  // namespace ui

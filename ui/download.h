@@ -55,7 +55,4 @@ void StartDownload(DownloadControl& control, const std::wstring& url, void* call
                    uint32_t rangeLength, const std::wstring& referrer, const std::wstring& user,
                    const std::wstring& password);
 
-// Download workers that have not yet returned from their DownloadComplete handler.
-int RunningDownloadWorkers();
-
 }  // namespace ui

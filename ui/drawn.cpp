@@ -92,7 +92,7 @@ Drawn* AddFrame(Form& form, int id, int x, int y, int width, int height, const s
 void SetDrawnCaption(Drawn& drawn, const std::wstring& caption) {
   const bool changed = drawn.caption != caption;
   drawn.caption = caption;
-  if (!drawn.form || !drawn.form->hwnd) return;
+  if (!drawn.form->hwnd) return;
   SetTimer(drawn.form->hwnd, kRepaintTimer, kRepaintDelayMs, nullptr);
   if (changed) NotifyDrawnNameChange(drawn);
 }

@@ -20,7 +20,7 @@ enum DrawnAlign : unsigned {
 };
 
 struct Drawn {
-  Form* form = nullptr;  // may be null (a frame used on its own, as in tests): nothing repaints
+  Form* form = nullptr;  // the form that paints it
   int id = 0;
   DrawnKind kind = DrawnKind::Label;
   RECT rect{};  // pixels in the form's client area

@@ -10,17 +10,21 @@
 
 namespace {
 
+// The automatic choice, below the test's APPDATA (Roaming) and ALLUSERSPROFILE (ProgramData).
+const wchar_t kPerUser[] = L"Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins";
+const wchar_t kAllUsers[] = L"ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins";
+
 struct UserCase {
   std::wstring name;  // what base::GetLoginUserName answers
-  PluginFolder automaticFolder;
+  const wchar_t* automaticFolder;
 };
 
 const UserCase kCases[] = {
-    {L"alice", PluginFolder::kPerUser},
-    {L"张三", PluginFolder::kAllUsers},
-    {L"Jos\u00E9", PluginFolder::kAllUsers},
-    {std::wstring(254, L'u'), PluginFolder::kPerUser},  // fits the 255-unit buffer with its null
-    {L"", PluginFolder::kPerUser},                       // 255 letters do not fit: no name
+    {L"alice", kPerUser},
+    {L"张三", kAllUsers},
+    {L"Jos\u00E9", kAllUsers},
+    {std::wstring(254, L'u'), kPerUser},  // fits the 255-unit buffer with its null
+    {L"", kPerUser},                       // 255 letters do not fit: no name
 };
 
 TEST(LoginUserTest, NameAndAutomaticFolder) {
@@ -31,8 +35,7 @@ TEST(LoginUserTest, NameAndAutomaticFolder) {
   vqtest::TempFolder temp;
   vqtest::SetVariable("APPDATA", temp / L"Roaming");
   vqtest::SetVariable("ALLUSERSPROFILE", temp / L"ProgramData");
-  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kAutomatic), GetPluginFolder(L"SketchUp 2021", c.automaticFolder));
-  EXPECT_NE(GetPluginFolder(L"SketchUp 2021", PluginFolder::kPerUser), GetPluginFolder(L"SketchUp 2021", PluginFolder::kAllUsers));
+  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kAutomatic), temp / c.automaticFolder);
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include "discovery/discovery_fixture.h"
 #include "discovery/install_dir.h"
+#include "support/kit_environment.h"
 #include "ui/drawn.h"
+#include "ui/form.h"
 #include "base/handles.h"
 #include "base/environment.h"
 #include "base/text.h"
@@ -20,6 +22,8 @@ using testing::UnorderedElementsAre;
 const wchar_t kFrameCaption[] = L"选择草图版本";
 const wchar_t kNothingFound[] = L"请先安装草图大师";
 
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new vqtest::KitEnvironment);
+
 class VersionListTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -27,10 +31,19 @@ class VersionListTest : public testing::Test {
     vqtest::RemoveSketchUpKey();
     vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
     vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
-    frame_.kind = ui::DrawnKind::Frame;
-    frame_.caption = kFrameCaption;
+    // The version frame on a hidden form of the kit, as a page holds it.
+    ui::FormSpec design;
+    design.name = L"Versions";
+    design.width = design.height = 300;
+    design.style = WS_POPUP;
+    form_ = ui::CreateForm(design);
+    ASSERT_NE(form_, nullptr);
+    frame_ = ui::AddFrame(*form_, 104, 11, 15, 200, 210, kFrameCaption, L"Microsoft YaHei,9,0");
   }
-  void TearDown() override { vqtest::RemoveSketchUpKey(); }
+  void TearDown() override {
+    if (form_) DestroyWindow(form_->hwnd);
+    vqtest::RemoveSketchUpKey();
+  }
 
   std::wstring RootFolder(DataRoot root) const {
     return temp_ / (root == DataRoot::kPerUser ? L"Roaming\\SketchUp\\" : L"ProgramData\\SketchUp\\");
@@ -46,7 +59,8 @@ class VersionListTest : public testing::Test {
 
   vqtest::TempFolder temp_;
   vqtest::ListWindow window_;
-  ui::Drawn frame_;
+  ui::Form* form_ = nullptr;
+  ui::Drawn* frame_ = nullptr;
 };
 
 TEST_F(VersionListTest, RegistryNamesMustHoldSketchUpAsWritten) {
@@ -56,10 +70,10 @@ TEST_F(VersionListTest, RegistryNamesMustHoldSketchUpAsWritten) {
   AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2017");  // no fallback while the registry has versions
 
   EXPECT_THAT(FindRegistryVersions(), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"Viewer for SketchUp"));
-  ListVersionsFromRegistry(window_.list(), frame_);
+  ListVersionsFromRegistry(window_.list(), *frame_);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp 2022", L"Viewer for SketchUp"));
   EXPECT_EQ(window_.Selection(), 0);
-  EXPECT_EQ(frame_.caption, kFrameCaption);
+  EXPECT_EQ(frame_->caption, kFrameCaption);
 }
 
 TEST_F(VersionListTest, FollowsAProgramInASketchUpSubfolder) {
@@ -116,7 +130,7 @@ TEST_P(SkippedVersionTest, IsLeftOutAndTheFoldersAnswer) {
   EXPECT_THAT(FindRegistryVersions(), IsEmpty());
 
   AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2017");
-  ListVersionsFromRegistry(window_.list(), frame_);
+  ListVersionsFromRegistry(window_.list(), *frame_);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2017"));
   EXPECT_EQ(window_.Selection(), 0);
 }
@@ -125,7 +139,7 @@ TEST_P(SkippedVersionTest, IsLeftOutBesideAGoodOne) {
   GetParam().setUp(temp_.path());
   AddInstalledVersion(L"SketchUp 2023");
   AddVersionFolder(DataRoot::kPerUser, L"SketchUp 2017");
-  ListVersionsFromRegistry(window_.list(), frame_);
+  ListVersionsFromRegistry(window_.list(), *frame_);
   EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2023"));
 }
 
@@ -173,15 +187,15 @@ TEST_P(FallbackTest, ListsTheFirstRootWithVersions) {
   for (const std::wstring& name : c.perUser) AddVersionFolder(DataRoot::kPerUser, name);
   for (const std::wstring& name : c.allUsers) AddVersionFolder(DataRoot::kAllUsers, name);
 
-  ListVersionsFromRegistry(window_.list(), frame_);
+  ListVersionsFromRegistry(window_.list(), *frame_);
 
   EXPECT_EQ(window_.Items(), c.listed);
   if (c.listed.empty()) {
     EXPECT_EQ(window_.Selection(), LB_ERR);
-    EXPECT_EQ(frame_.caption, kNothingFound);
+    EXPECT_EQ(frame_->caption, kNothingFound);
   } else {
     EXPECT_EQ(window_.Selection(), 0);
-    EXPECT_EQ(frame_.caption, kFrameCaption);
+    EXPECT_EQ(frame_->caption, kFrameCaption);
   }
 }
 

@@ -52,4 +52,12 @@ std::optional<std::wstring> DrawnCaption(HWND form, int drawnId) {
   return g_reply.caption;
 }
 
+bool WaitForPostedInputHandled(HWND form, int drawnId, DWORD timeoutMs) {
+  HWND replyTo = ReplyWindow();
+  if (!replyTo) return false;
+  g_reply = Reply{};
+  if (!PostMessageW(form, ui::kMsgQueryDrawnCaption, drawnId, reinterpret_cast<LPARAM>(replyTo))) return false;
+  return WaitUntil([] { return g_reply.arrived; }, timeoutMs) && g_reply.id == static_cast<ULONG_PTR>(drawnId);
+}
+
 }  // namespace driver

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
@@ -68,6 +69,19 @@ TEST_F(DriverTest, ExitCodeAfterCloseAndKill) {
   program_.Kill();
   EXPECT_FALSE(program_.IsRunning());
   EXPECT_FALSE(IsWindow(window_));
+}
+
+// Ended as a crash ends it, while the test neither waited for it nor killed it: the test fails
+// with the exit code, whatever it checks afterwards.
+TEST(ProgramEnd, AnEndTheTestDidNotCauseFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        Program program = StartProgram(ProgramPath());
+        WaitForTopWindow(kClass, kCaption, program.Id());
+        TerminateProcess(program.Handle(), 0xC0000005);
+        WaitForSingleObject(program.Handle(), kDefaultTimeoutMs);
+      },
+      "exit code 0xc0000005");
 }
 
 TEST_F(DriverTest, StartingAMissingProgramFails) {

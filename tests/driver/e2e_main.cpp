@@ -1,5 +1,6 @@
-// Entry of every end-to-end test program: physical pixels, and a screenshot of the screen at the
-// first failure of each test, while the program's windows are still there.
+// Entry of every end-to-end test program: physical pixels, a screenshot of the screen at the
+// first failure of each test, while the program's windows are still there, and a failure for a
+// program that ended during a test without the test closing it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "driver/process.h"
 #include "driver/screenshot.h"
 #include "driver/wine_display.h"
 #include "base/text.h"
@@ -33,12 +35,20 @@ class FailureScreenshots : public testing::EmptyTestEventListener {
   bool taken_ = false;
 };
 
+// A crash in the middle of a test must fail it, also when all the test checks afterwards is that
+// nothing happened.
+void FailForUnexpectedEnd(DWORD processId, DWORD exitCode) {
+  ADD_FAILURE() << "process " << processId << " ended during the test with exit code 0x" << std::hex << exitCode
+                << std::dec << " (" << exitCode << "), and the test had not closed it";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // Sizes read from the program's windows must be physical pixels whatever DPI it runs at.
   SetProcessDPIAware();
   driver::UseWineWithoutWindowManager();
+  driver::SetUnexpectedEndReporter(FailForUnexpectedEnd);
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new FailureScreenshots);
   return RUN_ALL_TESTS();

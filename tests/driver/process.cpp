@@ -23,30 +23,54 @@ std::wstring PathFromEnvironment(const char* name, const char* fallbackName) {
 
 std::wstring ProgramPath() { return PathFromEnvironment("VQ_PROGRAM", "VQ_PROGRAM_DEFAULT"); }
 
+namespace {
+UnexpectedEndReporter g_unexpectedEndReporter = nullptr;
+}  // namespace
+
+void SetUnexpectedEndReporter(UnexpectedEndReporter reporter) { g_unexpectedEndReporter = reporter; }
+
+Program::Program(Program&& other) noexcept
+    : process_(std::move(other.process_)), id_(other.id_), endExpected_(other.endExpected_) {}
+
 Program& Program::operator=(Program&& other) noexcept {
   if (this != &other) {
+    ReportUnexpectedEnd();
     Kill();
     process_ = std::move(other.process_);
     id_ = other.id_;
+    endExpected_ = other.endExpected_;
   }
   return *this;
 }
 
-Program::~Program() { Kill(); }
+Program::~Program() {
+  ReportUnexpectedEnd();
+  Kill();
+}
+
+void Program::ReportUnexpectedEnd() {
+  if (!process_ || endExpected_ || IsRunning()) return;
+  DWORD code = 0;
+  GetExitCodeProcess(process_.get(), &code);
+  endExpected_ = true;  // told once
+  if (g_unexpectedEndReporter) g_unexpectedEndReporter(id_, code);
+}
 
 bool Program::IsRunning() const {
   return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
 }
 
-std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) const {
+std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) {
   if (!process_ || WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return std::nullopt;
   DWORD code = 0;
   if (!GetExitCodeProcess(process_.get(), &code)) return std::nullopt;
+  endExpected_ = true;
   return code;
 }
 
 void Program::Kill() {
   if (!IsRunning()) return;
+  endExpected_ = true;
   TerminateProcess(process_.get(), 0xDEAD);
   WaitForSingleObject(process_.get(), kDefaultTimeoutMs);
 }

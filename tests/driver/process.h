@@ -20,13 +20,20 @@ std::wstring PathFromEnvironment(const char* name, const char* fallbackName);
 // The program under test: VQ_PROGRAM, else VQ_PROGRAM_DEFAULT (set by vq_add_e2e_test).
 std::wstring ProgramPath();
 
+// Told of a program that ended on its own while the test neither waited for its end nor ended
+// it: a crash, or an exit the test did not ask for. The end-to-end tests' main() fails the
+// running test with the exit code; without a reporter such an end goes unremarked.
+using UnexpectedEndReporter = void (*)(DWORD processId, DWORD exitCode);
+void SetUnexpectedEndReporter(UnexpectedEndReporter reporter);
+
 // A started program. A program still running when its owner goes is killed, so a failed test
-// leaves nothing behind in the prefix.
+// leaves nothing behind in the prefix. One that ended before, other than where the test waited
+// for its exit code or killed it, goes to the unexpected-end reporter.
 class Program {
  public:
   Program() = default;
   Program(base::UniqueHandle process, DWORD id) : process_(std::move(process)), id_(id) {}
-  Program(Program&&) = default;
+  Program(Program&& other) noexcept;
   Program& operator=(Program&& other) noexcept;
   ~Program();
 
@@ -34,13 +41,17 @@ class Program {
   DWORD Id() const { return id_; }
   HANDLE Handle() const { return process_.get(); }
   bool IsRunning() const;
-  // The exit code, or nothing when the program is still running after timeoutMs.
-  std::optional<DWORD> WaitForExit(DWORD timeoutMs = kDefaultTimeoutMs) const;
+  // The exit code, or nothing when the program is still running after timeoutMs. An exit seen
+  // here is one the test expected.
+  std::optional<DWORD> WaitForExit(DWORD timeoutMs = kDefaultTimeoutMs);
   void Kill();
 
  private:
+  void ReportUnexpectedEnd();
+
   base::UniqueHandle process_;
   DWORD id_ = 0;
+  bool endExpected_ = false;
 };
 
 // Starts the program with its own folder as working directory, as a double-click would.

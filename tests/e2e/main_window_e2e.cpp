@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cwchar>
+#include <string>
 
 #include "driver/driver.h"
 #include "settings.h"
@@ -21,7 +22,7 @@ const wchar_t kTitle[] = L"VorlinQuillo安装器";
 const wchar_t kMainClass[] = L"VorlinQuillo安装器_Form1";
 const wchar_t kAlreadyRunning[] = L"VorlinQuillo安装器已打开，请勿重复运行";
 constexpr int kTabControlId = 102, kStatusId = 103;
-constexpr int kInstallListId = 110, kMaintenanceListId = 105;
+constexpr int kInstallListId = 110, kMaintenanceListId = 105, kInstallFrameId = 108;
 const wchar_t* const kPageClasses[] = {L"VorlinQuillo安装器_Form2", L"VorlinQuillo安装器_Form3",
                                        L"VorlinQuillo安装器_Form4"};
 
@@ -55,12 +56,19 @@ std::vector<bool> VisiblePages(const Running& run) {
   return {IsShown(Page(run, 0)), IsShown(Page(run, 1)), IsShown(Page(run, 2))};
 }
 
-std::wstring Today() {
+SYSTEMTIME Today() {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  wchar_t text[16];
-  std::swprintf(text, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-  return text;
+  return now;
+}
+
+// Whether text reads day as yyyy-mm-dd: four digits, two, two, joined by hyphens.
+bool ReadsAs(const std::wstring& text, const SYSTEMTIME& day) {
+  if (text.size() != 10 || text[4] != L'-' || text[7] != L'-') return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+    if (text[i] < L'0' || text[i] > L'9') return false;
+  return std::stoi(text.substr(0, 4)) == day.wYear && std::stoi(text.substr(5, 2)) == day.wMonth &&
+         std::stoi(text.substr(8, 2)) == day.wDay;
 }
 
 bool SameRect(const RECT& a, const RECT& b) { return EqualRect(&a, &b) != FALSE; }
@@ -95,8 +103,9 @@ TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
 
   ASSERT_TRUE(AnswerMessageBox(box, IDOK));
   EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
-  // The first copy goes on as it was: still minimised, with the tab the user had chosen.
-  WaitUntil([] { return false; }, 300);
+  // The first copy goes on as it was: still minimised, with the tab the user had chosen, once it
+  // has handled whatever the second copy may have posted it.
+  ASSERT_TRUE(WaitForPostedInputHandled(Page(first, 0), kInstallFrameId));
   EXPECT_TRUE(first.program.IsRunning());
   EXPECT_TRUE(IsWindow(first.main));
   EXPECT_TRUE(IsIconic(first.main)) << "the running copy was brought to the front";
@@ -138,15 +147,18 @@ TEST(Closing, EveryWayOutEndsWithExitCodeZero) {
   }
 }
 
-// Right edges by the panel width rule: 55, 110 and 65 (1/96 inch) fixed, panel 0 a fifth of the
+// The status bar's panel edges, for the bar as wide as the client area inside the 430 x 320
+// window's frame (3 pixels a side here): 55, 110 and 65 (1/96 inch) fixed, panel 0 a fifth of the
 // bar, panel 4 what is left after panel 3.
-std::vector<int> ExpectedPanelEdges(int barWidth, int dpi) {
-  int first = barWidth / 5;
-  int second = first + MulDiv(55, dpi, 96);
-  int third = second + MulDiv(110, dpi, 96);
-  int fourth = third + MulDiv(65, dpi, 96);
-  return {first, second, third, fourth, barWidth};
-}
+struct PanelLayout {
+  int dpi;
+  int barWidth;
+  std::vector<int> edges;
+};
+const PanelLayout kPanelLayouts[] = {
+    {96, 424, {84, 139, 249, 314, 424}},
+    {144, 639, {127, 210, 375, 473, 639}},
+};
 
 // With a few versions listed, so that the pictures taken here show the window as users see it.
 class MainWindowAtDpi : public ::testing::TestWithParam<int> {
@@ -210,14 +222,12 @@ TEST_P(MainWindowAtDpi, FrameTabsAndStatusBarLaidOutForTheScreen) {
   }
   EXPECT_THAT(VisiblePages(run), ElementsAre(true, false, false));
 
-  std::vector<int> edges = StatusPanelEdges(run.status);
-  std::vector<int> expected = ExpectedPanelEdges(Width(ClientRect(run.status)), dpi);
-  ASSERT_EQ(edges.size(), 5u);
-  for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(edges[i], expected[i], 1) << "panel " << i;
-  // -1 would also reach the bar's right edge.
-  if (edges[4] != -1) {
-    EXPECT_EQ(edges[4], expected[4]);
-  }
+  const PanelLayout* layout = nullptr;
+  for (const PanelLayout& each : kPanelLayouts)
+    if (each.dpi == dpi) layout = &each;
+  ASSERT_NE(layout, nullptr) << "no panel layout for " << dpi << " DPI";
+  EXPECT_EQ(Width(ClientRect(run.status)), layout->barWidth);
+  EXPECT_EQ(StatusPanelEdges(run.status), layout->edges);
 
   wchar_t name[64];
   std::swprintf(name, 64, L"main-window-%ddpi.png", dpi);
@@ -249,8 +259,10 @@ TEST_F(MainWindowTest, StatusPanelsShowLinkUserAndDate) {
   // The test runs as USER=张三: a name outside ASCII must come through whole.
   EXPECT_EQ(StatusPanelText(run_.status, 2), L"张三");
   EXPECT_EQ(StatusPanelText(run_.status, 3), L"\t系统时间");
-  std::wstring before = Today(), shown = StatusPanelText(run_.status, 4), after = Today();
-  EXPECT_TRUE(shown == before || shown == after) << shown;
+  const SYSTEMTIME before = Today();
+  const std::wstring shown = StatusPanelText(run_.status, 4);
+  const SYSTEMTIME after = Today();
+  EXPECT_TRUE(ReadsAs(shown, before) || ReadsAs(shown, after)) << "the date panel reads " << testing::PrintToString(shown);
   EXPECT_EQ(StatusPanelStyle(run_.status, 0), UINT(SBT_POPOUT));
   for (int i = 1; i < 5; ++i) EXPECT_EQ(StatusPanelStyle(run_.status, i), 0u) << "panel " << i;
 }
@@ -281,7 +293,7 @@ TEST_F(MainWindowTest, OtherPanelsAndRightClicksOpenNothing) {
   // clicks before it have all been handled.
   ASSERT_TRUE(ClickStatusPanel(run_.status, 0));
   ASSERT_TRUE(WaitForOpenedUrl(seen).has_value());
-  WaitUntil([] { return false; }, 1000);
+  ASSERT_TRUE(WaitForRecordersToEnd());
   std::vector<std::wstring> urls = OpenedUrls();
   EXPECT_EQ(urls.size(), seen + 1) << "only the update-log click opens a page";
   EXPECT_TRUE(IsShown(run_.main));
@@ -414,7 +426,7 @@ TEST_F(MainWindowTest, EscapeDoesNotCloseTheWindow) {
   HWND focus = run_.tabs;
   PostMessageW(focus, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
   PostMessageW(focus, WM_KEYUP, VK_ESCAPE, 0xC0010001);
-  WaitUntil([] { return false; }, 500);
+  ASSERT_TRUE(WaitForPostedInputHandled(Page(run_, 0), kInstallFrameId));
   EXPECT_TRUE(run_.program.IsRunning());
   EXPECT_TRUE(IsShown(run_.main));
 }

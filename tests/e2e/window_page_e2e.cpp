@@ -197,7 +197,8 @@ TEST_F(WindowPageE2E, OperationsActOnTheClickedWindow) {
   // The shake: 20 times out and back, 15 pixels right and down, then left and up.
   ASSERT_NO_FATAL_FAILURE(Click(kShakeId));
   ASSERT_TRUE(WaitUntil([&] { return ReadPositions(record).size() >= 40; })) << "the window was not shaken";
-  WaitUntil([] { return false; }, 300);  // no further moves should follow
+  // The shake is over once the program has handled the click; no further moves may follow.
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));
   std::vector<POINT> moves = ReadPositions(record);
   ASSERT_EQ(moves.size(), 40u);
   for (size_t i = 0; i < moves.size(); ++i) {

@@ -104,10 +104,14 @@ class MaintenancePage : public ::testing::Test {
     ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   }
-  // A click that must show no message: the environment check clicked after it always shows
-  // one, and a message from the first click would come before it.
+  // A click that must show no message.
   void ExpectNoMessageFrom(int id) {
     ASSERT_TRUE(ClickButton(Button(id)));
+    ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFromTheLastClick());
+  }
+  // The environment check clicked now always shows a message, and a message from the click
+  // before would come before it.
+  void ExpectNoMessageFromTheLastClick() {
     ASSERT_TRUE(ClickButton(Button(kCheckId)));
     HWND box = WaitForMessageBox(program_.Id());
     ASSERT_NE(box, nullptr);
@@ -115,7 +119,7 @@ class MaintenancePage : public ::testing::Test {
     EXPECT_TRUE(text == kAllClear || text.rfind(L"1、", 0) == 0) << "the first click said: " << text;
     AnswerMessageBox(box, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
-    WaitUntil([] { return false; }, 300);
+    ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
     EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
   }
   // Clicks uninstall and answers the confirmation; returns the message that follows.
@@ -212,13 +216,15 @@ TEST_F(MaintenancePage, WithoutSketchUpEveryButtonSaysSoAndDoesNothingElse) {
   EXPECT_EQ(ListCount(list_), 0);
   EXPECT_EQ(DrawnCaption(page_, kFrame1Id), std::optional<std::wstring>(L"请先安装草图大师"));
   EXPECT_FALSE(UninstallEnabled());
-  const size_t urls = OpenedUrls().size();
+  const size_t urls = OpenedUrls().size(), folders = OpenedFolders().size();
   for (int id : {kPluginFolderId, kSketchUpFolderId, kCheckId, kWebsiteId}) {
     SCOPED_TRACE(id);
     ASSERT_NO_FATAL_FAILURE(ExpectMessage(id, kNoSketchUp));
   }
-  WaitUntil([] { return false; }, 500);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
+  ASSERT_TRUE(WaitForRecordersToEnd());
   EXPECT_EQ(OpenedUrls().size(), urls) << "the website was opened without a version";
+  EXPECT_EQ(OpenedFolders().size(), folders) << "a folder was opened without a version";
 }
 
 TEST_F(MaintenancePage, WithoutASelectionEveryButtonAsksForOne) {
@@ -279,7 +285,7 @@ TEST_F(MaintenancePage, CancelDeletesNothingAndKeepsTheButton) {
   InstallPlugIn(User(entry));
   ASSERT_NO_FATAL_FAILURE(Start());
   UninstallConfirmed(IDCANCEL);
-  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
   EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
   EXPECT_TRUE(PathExists(Loader(User(entry))));
   EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
@@ -364,18 +370,32 @@ TEST_F(MaintenancePage, PlugInFolderButtonOpensFolder1OrSaysItIsMissing) {
 
   // With folder 1 there, the shell explores it and nothing is said.
   ASSERT_TRUE(CreateFolders(User(entry)));
+  const size_t seen = OpenedFolders().size();
   ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kPluginFolderId));
+  EXPECT_EQ(WaitForOpenedFolder(seen), std::optional<std::wstring>(L"C:\\users\\张三\\AppData\\Roaming\\SketchUp\\SketchUp 2022\\SketchUp\\Plugins"));
 }
 
-TEST_F(MaintenancePage, SketchUpFolderButtonShowsTheFolderWithoutComplaint) {
-  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021", L"C:\\vq-tools\\url-recorder.exe").empty());
-  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2022").empty());
+TEST_F(MaintenancePage, SketchUpFolderButtonSelectsSketchUpOrExploresItsFolder) {
+  // An installation folder with a comma in it, which would end explorer's /select, argument.
+  const std::wstring withComma = L"C:\\Apps\\SketchUp 2021, Pro\\";
+  ASSERT_TRUE(WriteFileBytes(withComma + L"SketchUp.exe", "MZ"));
+  ASSERT_TRUE(AddRegistryVersion(L"SketchUp 2021", withComma));
+  ASSERT_EQ(InstallDemoVersion(L"SketchUp 2022"), L"C:\\Program Files\\SketchUp\\SketchUp 2022\\");
   ASSERT_NO_FATAL_FAILURE(Start());
-  // SketchUp.exe there: the file manager selects it; not there: the folder itself is explored.
-  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kSketchUpFolderId));
+
+  // SketchUp.exe there: the file manager is started with it selected, the path in quotes.
+  ASSERT_TRUE(ClickButton(Button(kSketchUpFolderId)));
+  const std::optional<std::wstring> explorer = TakeStartedCommandLine(program_.Id(), L"explorer.exe");
+  ASSERT_TRUE(explorer.has_value()) << "no file manager was started";
+  EXPECT_THAT(*explorer, ::testing::EndsWith(L" /select,\"C:\\Apps\\SketchUp 2021, Pro\\SketchUp.exe\""));
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFromTheLastClick());
+
+  // Not there: the folder itself is explored.
+  const size_t seen = OpenedFolders().size();
   ASSERT_TRUE(ClickListItem(list_, 1));
   ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 1; }));
   ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kSketchUpFolderId));
+  EXPECT_EQ(WaitForOpenedFolder(seen), std::optional<std::wstring>(L"C:\\Program Files\\SketchUp\\SketchUp 2022\\"));
 }
 
 TEST_F(MaintenancePage, EnvironmentCheckReportsWhatItFinds) {

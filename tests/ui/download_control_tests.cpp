@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <wininet.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/handles.h"
 #include "install/package_download.h"
 #include "support/http_server.h"
 #include "ui/download.h"
@@ -47,6 +49,7 @@ struct Recorder {
   std::condition_variable changed;
   std::vector<Event> events;
   std::vector<uint32_t> statuses;
+  std::vector<base::UniqueHandle> completedOn;  // the threads that raised DownloadComplete
   int stopAfterChunks = 0;  // 0: never ask the control to stop
 
   void Add(Event event) {
@@ -115,7 +118,14 @@ void OnComplete(void* caller, const char* data, size_t length) {
   Event e{'E', caller, {}};
   e.completeData = data;
   e.completeLength = length;
-  Of(caller).Add(e);
+  Recorder& recorder = Of(caller);
+  base::UniqueHandle self;
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), self.put(), SYNCHRONIZE, FALSE, 0);
+  {
+    std::lock_guard<std::mutex> lock(recorder.mutex);
+    recorder.completedOn.push_back(std::move(self));
+  }
+  recorder.Add(e);
 }
 void OnStatus(void* caller, uint32_t status, const void*, uint32_t) {
   Recorder& recorder = Of(caller);
@@ -138,24 +148,40 @@ class DownloadTest : public testing::Test {
 
   void TearDown() override { WaitForWorkers(); }
 
-  // A worker still touches the recorder while it returns from DownloadComplete.
+  // A worker still touches the recorder while it returns from DownloadComplete: every download
+  // started must have raised it, and each thread that did must have ended.
   void WaitForWorkers() {
     const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (ui::RunningDownloadWorkers() > 0 && Clock::now() < deadline) {
+    std::vector<HANDLE> threads;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(recorder->mutex);
+        threads.clear();
+        for (const auto& thread : recorder->completedOn) threads.push_back(thread.get());
+      }
+      if (threads.size() >= started_ || Clock::now() >= deadline) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    if (ui::RunningDownloadWorkers() > 0) {
-      ADD_FAILURE() << "a download worker did not end";
+    bool ended = threads.size() == started_;
+    for (HANDLE thread : threads) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      ended = ended && thread && WaitForSingleObject(thread, static_cast<DWORD>(std::max<long long>(left, 0))) == WAIT_OBJECT_0;
+    }
+    if (!ended) {
+      ADD_FAILURE() << "a download worker did not end: " << started_ << " started, " << threads.size()
+                    << " raised DownloadComplete";
       recorder.release();  // a late event must not find it freed
     }
   }
   void NewRecorder() {
     WaitForWorkers();
     recorder = std::make_unique<Recorder>();
+    started_ = 0;
   }
 
   void Start(const std::wstring& url, uint32_t rangeStart = 0, uint32_t rangeLength = 0,
              const std::wstring& referrer = L"") {
+    ++started_;
     ui::StartDownload(control, url, recorder.get(), rangeStart, rangeLength, referrer, L"", L"");
   }
   // Downloads url and waits for DownloadComplete; the elapsed time in milliseconds.
@@ -169,6 +195,7 @@ class DownloadTest : public testing::Test {
 
   HttpServer server;
   std::unique_ptr<Recorder> recorder = std::make_unique<Recorder>();
+  size_t started_ = 0;  // downloads started on this recorder
   ui::DownloadControl control = RecordingControl();
 };
 
@@ -554,11 +581,13 @@ TEST(SetDownloadHandler, MatchesEventNamesInAnyCaseAndRefusesOtherKinds) {
   EXPECT_EQ(untouched.onDownloadComplete, nullptr);
 }
 
-TEST(DownloadControl, StartsWithTheSettingsThePageUses) {
-  const ui::DownloadControl control;
-  EXPECT_EQ(control.httpVersion, L"HTTP/1.1");
-  EXPECT_EQ(control.readBufferSize, 4096u);
-  EXPECT_EQ(control.timeoutMs, 30000u);
+// A control as made, without a timeout of the test's: the request line and the 4096-byte chunks
+// above come from it too. Against a server that never answers it must still give up.
+TEST_F(DownloadTest, ADefaultControlGivesUpOnAServerThatNeverAnswers) {
+  server.Route(kPackagePath, Response::Silent());
+  Start(PackageUrl());
+  EXPECT_TRUE(recorder->WaitForComplete(120000)) << "still waiting; events " << recorder->Sequence();
+  EXPECT_EQ(recorder->Sequence(), "E");
 }
 
 }  // namespace

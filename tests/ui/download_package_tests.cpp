@@ -5,7 +5,6 @@
 #include "install/package_download.h"
 #include "base/temp_folder.h"
 #include "settings.h"
-#include "ui/download_url.h"
 
 namespace {
 
@@ -39,12 +38,7 @@ TEST(ProgressPercent, WithoutContentLengthGivesZeroAndNeverOverflows) {
 }
 
 TEST(DownloadUrl, NamesThePackageOnTheDownloadServer) {
-  const auto target = ui::SplitHttpUrl(DownloadUrl());
-  ASSERT_TRUE(target.has_value());
-  EXPECT_EQ(DownloadUrl().rfind(L"http://", 0), 0u);
-  EXPECT_EQ(target->path, L"/khd/vorlin_yun_quillo_toolbar.rbz");
-  const std::wstring server = settings::kDownloadHost;
-  EXPECT_EQ(target->host, server.substr(0, server.rfind(L':') == std::wstring::npos ? server.size() : server.rfind(L':')));
+  EXPECT_EQ(DownloadUrl(), L"http://" + std::wstring(settings::kDownloadHost) + L"/khd/vorlin_yun_quillo_toolbar.rbz");
 }
 
 TEST(TempPackagePath, IsThePackageFileInTheTemporaryFolder) {

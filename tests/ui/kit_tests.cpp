@@ -19,13 +19,15 @@ namespace {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new vqtest::KitEnvironment);
 
-void PumpFor(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
-  MSG msg;
-  while (static_cast<LONG>(end - GetTickCount()) > 0) {
+// Handles this thread's messages until condition holds; false after a generous deadline.
+template <typename Condition>
+bool PumpUntil(Condition condition) {
+  for (DWORD start = GetTickCount(); !condition(); Sleep(5)) {
+    if (GetTickCount() - start > 10000) return false;
+    MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(5);
   }
+  return true;
 }
 
 TEST(StatusPanels, RightEdgesFollowTheWidthRule) {
@@ -113,15 +115,21 @@ TEST(Forms, ClassNameSizeAndDeferredLoadInPostingOrder) {
   ui::PostDeferredLoad(*page);
   ui::PostDeferredLoad(*main);
   loadOrder.clear();
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntil([] { return loadOrder.size() >= 4; })) << loadOrder.size();
   std::vector<std::wstring> expected = {L"Form2:size", L"Form2:load", L"Form1:size", L"Form1:load"};
   EXPECT_EQ(loadOrder, expected);
 
-  // A message with the load number but another tag is not the deferred load step.
-  loadOrder.clear();
+  // A message with the load number but another tag is not the deferred load step, nor is the
+  // step posted again: by the time a new form's load posted after them has run, they have been
+  // handled and did nothing.
+  ui::Form* later = MakeForm(L"Form3", main->hwnd);
+  ASSERT_NE(later, nullptr);
+  loadOrder.clear();  // its creation's own WM_SIZE
   PostMessageW(main->hwnd, ui::kMsgDeferredLoad, 0, 0);
-  PumpFor(20);
-  EXPECT_TRUE(loadOrder.empty());
+  ui::PostDeferredLoad(*page);
+  ui::PostDeferredLoad(*later);
+  EXPECT_TRUE(PumpUntil([] { return loadOrder.size() >= 2; }));
+  EXPECT_EQ(loadOrder, (std::vector<std::wstring>{L"Form3:size", L"Form3:load"}));
   DestroyWindow(main->hwnd);
   EXPECT_EQ(ui::FormFromWindow(page->hwnd), nullptr);
 }

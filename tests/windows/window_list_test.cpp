@@ -4,8 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "ui/tooltip.h"
 #include "windows/page_fixture.h"
 #include "windows/standin.h"
@@ -25,26 +23,6 @@ std::wstring LongTitle(size_t length) {
   return title;
 }
 
-struct Filter {
-  std::set<DWORD> processes;
-  std::vector<HWND> windows;
-};
-
-BOOL CALLBACK CollectVisible(HWND window, LPARAM param) {
-  auto* filter = reinterpret_cast<Filter*>(param);
-  DWORD owner = 0;
-  GetWindowThreadProcessId(window, &owner);
-  if (IsWindowVisible(window) && filter->processes.count(owner)) filter->windows.push_back(window);
-  return TRUE;
-}
-
-// The platform's own order of the processes' visible top-level windows.
-std::vector<HWND> EnumerationOrder(const std::set<DWORD>& processes) {
-  Filter filter{processes, {}};
-  EnumDesktopWindows(nullptr, CollectVisible, reinterpret_cast<LPARAM>(&filter));
-  return filter.windows;
-}
-
 using WindowListTest = WindowPageTest;
 
 TEST_F(WindowListTest, ListsTheVisibleWindowsOfEverySketchUpProcessInEnumerationOrder) {
@@ -58,10 +36,9 @@ TEST_F(WindowListTest, ListsTheVisibleWindowsOfEverySketchUpProcessInEnumeration
 
   Click(kRefresh);
 
-  const std::vector<HWND> expected = {first.Window(0), first.Window(2), first.Window(3), second.Window(0),
-                                      second.Window(1)};
-  EXPECT_THAT(Handles(), UnorderedElementsAreArray(expected));
-  EXPECT_EQ(Handles(), EnumerationOrder({first.Id(), second.Id()}));
+  // In the platform's enumeration order: from the top of the Z-order down, and each window the
+  // stand-ins showed went on top of those before it.
+  EXPECT_THAT(Handles(), ElementsAre(second.Window(1), second.Window(0), first.Window(3), first.Window(2), first.Window(0)));
   const std::vector<HWND> handles = Handles();
   const std::vector<std::wstring> texts = Texts();
   for (size_t i = 0; i < handles.size(); ++i) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the template Wine prefix that every test copies: fonts that read Chinese, and a stand-in
-# browser that records which URL the shell was asked to open.
+# browser and file manager that record which URL or folder the shell was asked to open.
 set -euo pipefail
 . "$(dirname "$0")/common.sh"
 template=$1 recorder=$2
@@ -24,5 +24,7 @@ reg 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N
 # A crash prints a backtrace and ends the test instead of waiting in the debugger's dialog.
 reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
 reg 'HKCR\http\shell\open\command' /ve /d '"C:\vq-tools\url-recorder.exe" "%1"'
+# Exploring a folder runs this command (Wine's own explorer.exe otherwise).
+reg 'HKCR\Folder\shell\explore\command' /ve /d '"C:\vq-tools\url-recorder.exe" --folder "%1"'
 wineserver -w
 touch "$template/.vq-ready"
