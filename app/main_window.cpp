@@ -226,12 +226,12 @@ void AddPages() {
 }
 
 HWND AddStatusControl(ui::Form& form) {
-  ui::ControlSpec spec;
-  spec.keyword = L"STATUSBAR";
-  spec.id = kStatus1;
-  spec.style = kStatusStyle;
-  spec.proc = MainControlProc;
-  return ui::AddControl(form, spec);
+  ui::ControlSpec control;
+  control.keyword = L"STATUSBAR";
+  control.id = kStatus1;
+  control.style = kStatusStyle;
+  control.proc = MainControlProc;
+  return ui::AddControl(form, control);
 }
 
 void AddStatusBar(ui::Form& form) {

@@ -3,13 +3,13 @@
 #include "ui/kit.h"
 
 HWND AddVersionList(ui::Form& form, const VersionListDesign& design) {
-  ui::ControlSpec spec;
-  spec.keyword = L"LISTBOX";
-  spec.id = design.id;
-  spec.x = design.x, spec.y = design.y, spec.width = design.width, spec.height = design.height;
-  spec.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
-  spec.exStyle = WS_EX_CLIENTEDGE;
-  HWND list = ui::AddControl(form, spec);
+  ui::ControlSpec control;
+  control.keyword = L"LISTBOX";
+  control.id = design.id;
+  control.x = design.x, control.y = design.y, control.width = design.width, control.height = design.height;
+  control.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | LBS_SORT | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT;
+  control.exStyle = WS_EX_CLIENTEDGE;
+  HWND list = ui::AddControl(form, control);
   if (!list) return nullptr;
   // The font first: setting one resets the item height.
   ui::SetControlFont(list, ui::kPageFont);

@@ -113,12 +113,12 @@ void OnLoad(ui::Form&) { ListVersionsFromRegistry(page->list, *page->frame); }
 
 // The button shows only its icon; tools name it after the label beneath it.
 HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, const wchar_t* tooltip, int captionId) {
-  ui::ControlSpec spec;
-  spec.keyword = L"BUTTON";
-  spec.id = id;
-  spec.x = x, spec.y = y, spec.width = 50, spec.height = 50;
-  spec.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_ICON | BS_CENTER | BS_VCENTER;
-  HWND button = ui::AddControl(form, spec);
+  ui::ControlSpec control;
+  control.keyword = L"BUTTON";
+  control.id = id;
+  control.x = x, control.y = y, control.width = 50, control.height = 50;
+  control.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_ICON | BS_CENTER | BS_VCENTER;
+  HWND button = ui::AddControl(form, control);
   ui::SetButtonIcon(button, icon);
   ui::SetControlFont(button, ui::kPageBoldFont);
   ui::SetTooltip(button, tooltip);
@@ -127,12 +127,12 @@ HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, co
 }
 
 HWND AddSwitch(ui::Form& form) {
-  ui::ControlSpec spec;
-  spec.keyword = ui::kIconGroupClass;
-  spec.id = kIconGroup1;
-  spec.x = 378, spec.y = 2, spec.width = 36, spec.height = 36;
-  spec.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
-  HWND group = ui::AddControl(form, spec);
+  ui::ControlSpec control;
+  control.keyword = ui::kIconGroupClass;
+  control.id = kIconGroup1;
+  control.x = 378, control.y = 2, control.width = 36, control.height = 36;
+  control.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
+  HWND group = ui::AddControl(form, control);
   ui::AddIconGroupItem(group, L"切换识别已安装草图的方式", L"ICON_HELP");
   ui::SetControlFont(group, ui::kPageFont);
   return group;

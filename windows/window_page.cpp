@@ -97,13 +97,13 @@ void OnLoad(ui::Form&) { RefreshWindowList(); }
 bool AddButtons(ui::Form& form, const ButtonRow* rows, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const ButtonRow& row = rows[i];
-    ui::ControlSpec spec;
-    spec.keyword = L"BUTTON";
-    spec.id = row.id;
-    spec.caption = row.caption;
-    spec.x = row.x, spec.y = row.y, spec.width = 80, spec.height = 30;
-    spec.style = kButtonStyle;
-    HWND button = ui::AddControl(form, spec);
+    ui::ControlSpec control;
+    control.keyword = L"BUTTON";
+    control.id = row.id;
+    control.caption = row.caption;
+    control.x = row.x, control.y = row.y, control.width = 80, control.height = 30;
+    control.style = kButtonStyle;
+    HWND button = ui::AddControl(form, control);
     if (!button) return false;
     ui::SetControlFont(button, ui::kPageFont);
     ui::SetTooltip(button, row.tooltip);
@@ -113,13 +113,13 @@ bool AddButtons(ui::Form& form, const ButtonRow* rows, size_t count) {
 
 bool AddControls(WindowPage& record) {
   ui::Form& form = *record.form;
-  ui::ControlSpec spec;
-  spec.keyword = L"LISTBOX";
-  spec.id = kList1;
-  spec.x = 15, spec.y = 36, spec.width = 193, spec.height = 185;
-  spec.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
-  spec.exStyle = WS_EX_CLIENTEDGE;
-  record.list = ui::AddControl(form, spec);
+  ui::ControlSpec control;
+  control.keyword = L"LISTBOX";
+  control.id = kList1;
+  control.x = 15, control.y = 36, control.width = 193, control.height = 185;
+  control.style = WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | LBS_NOINTEGRALHEIGHT | LBS_NOTIFY;
+  control.exStyle = WS_EX_CLIENTEDGE;
+  record.list = ui::AddControl(form, control);
   if (!record.list) return false;
   ui::SetControlFont(record.list, ui::kPageFont);
   ui::ListBox(record.list).SetItemHeight(ui::ScaleY(kListItemHeight));
