@@ -115,6 +115,9 @@ class InstallPageTest : public ::testing::Test {
     ASSERT_NE(page_, nullptr);
     ShowWindow(host_->hwnd, SW_SHOW);
     ASSERT_TRUE(PumpUntil([this] { return SendMessageW(PageList(page_), LB_GETCOUNT, 0, 0) > 0; }, 5000));
+    const std::wstring host = settings::kDownloadHost;
+    ASSERT_TRUE(host.rfind(L"127.0.0.1", 0) == 0 || host.rfind(L"localhost", 0) == 0)
+        << "the page downloads from a host that is not this machine; build with a local VQ_DOWNLOAD_HOST";
     ASSERT_TRUE(server_.Start()) << "the download port " << DownloadPort() << " is taken";
   }
   void TearDown() override {
