@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "install/archive/parallel_steps.h"
 
 
 namespace {
@@ -101,23 +102,26 @@ void StagedInstall::Abandon(base::UniqueFile file) {
 ExtractResult StagedInstall::Commit() {
   // The earlier files first: a file that another program holds open fails here, before any new
   // file is in place.
-  for (File& file : files_) {
-    if (!file.replaces) continue;
+  size_t stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
+    File& file = files_[i];
+    if (!file.replaces) return true;
     file.earlier = OpenEarlier(file.path);
-    if (!file.earlier || !RenameTo(file.earlier.get(), file.path + kKeptSuffix)) {
-      ExtractResult failed = MoveFailed(file.path, GetLastError());
-      RollBack();
-      return failed;
-    }
-    file.keptBack = true;
+    file.keptBack = file.earlier && RenameTo(file.earlier.get(), file.path + kKeptSuffix);
+    if (!file.keptBack) file.error = GetLastError();
+    return file.keptBack;
+  });
+  if (stopped == files_.size()) {
+    stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
+      File& file = files_[i];
+      file.placed = RenameTo(file.staged.get(), file.path);
+      if (!file.placed) file.error = GetLastError();
+      return file.placed;
+    });
   }
-  for (File& file : files_) {
-    if (!RenameTo(file.staged.get(), file.path)) {
-      ExtractResult failed = MoveFailed(file.path, GetLastError());
-      RollBack();
-      return failed;
-    }
-    file.placed = true;
+  if (stopped != files_.size()) {
+    ExtractResult failed = MoveFailed(files_[stopped].path, files_[stopped].error);
+    RollBack();
+    return failed;
   }
   committed_ = true;
   for (File& file : files_)

@@ -50,6 +50,7 @@ class StagedInstall {
     base::UniqueFile earlier;
     bool keptBack = false;  // the earlier file is under its kept-back name
     bool placed = false;    // the new file is at path
+    DWORD error = 0;        // of the step that failed on this file
   };
   void RollBack();
 
