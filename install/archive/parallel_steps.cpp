@@ -6,9 +6,10 @@
 #include <vector>
 
 namespace {
-// Measured under Wine: two threads halve the time of 2,000 renames, four take it to about a third,
-// more gain nothing (the wineserver serves one request at a time).
-constexpr unsigned kThreads = 4;
+// Measured under Wine on 2,000 renames: two threads halve their time, four take it to a third. But
+// each thread beside the first costs about 1.2 MB of working set there (it is not the stack), and
+// the install must stay within 8 MB of the idle program: two.
+constexpr unsigned kThreads = 2;
 }  // namespace
 
 size_t RunStepsUntilFailure(size_t count, const std::function<bool(size_t)>& step) {
