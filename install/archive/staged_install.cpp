@@ -44,9 +44,20 @@ void DeleteOnClose(HANDLE file, DWORD attributes) {
   SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
 
-// The earlier file, open for its rename and deletion; sharing nothing, it cannot be had while
-// another program holds it.
-base::UniqueFile OpenEarlier(const std::string& path) {
+// Under Wine every open file holds a descriptor, and a process may have only so many (often 4,096):
+// the files past this many are opened again by name for each step instead of being held.
+constexpr size_t kHeldFiles = 1000;
+
+// Removes a file whatever its attributes; a read-only file cannot be deleted as it is.
+void RemoveFile(const std::string& path, DWORD attributes) {
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+  DeleteFileA(path.c_str());
+}
+
+// A file open for its rename and deletion; sharing nothing, it cannot be had while another
+// program holds it.
+base::UniqueFile OpenToMove(const std::string& path) {
   return base::UniqueFile(CreateFileA(path.c_str(), DELETE | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
@@ -89,7 +100,7 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
     return false;
   }
   if (newAttributes != 0) files_.back().newAttributes = newAttributes;
-  files_.back().staged = std::move(file);
+  if (files_.size() <= kHeldFiles) files_.back().staged = std::move(file);
   return true;
 }
 
@@ -105,16 +116,19 @@ ExtractResult StagedInstall::Commit() {
   size_t stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
     File& file = files_[i];
     if (!file.replaces) return true;
-    file.earlier = OpenEarlier(file.path);
+    file.earlier = OpenToMove(file.path);
     file.keptBack = file.earlier && RenameTo(file.earlier.get(), file.path + kKeptSuffix);
     if (!file.keptBack) file.error = GetLastError();
+    if (i >= kHeldFiles) file.earlier.reset();
     return file.keptBack;
   });
   if (stopped == files_.size()) {
     stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
       File& file = files_[i];
-      file.placed = RenameTo(file.staged.get(), file.path);
+      if (!file.staged) file.staged = OpenToMove(file.path + kStagedSuffix);
+      file.placed = file.staged && RenameTo(file.staged.get(), file.path);
       if (!file.placed) file.error = GetLastError();
+      if (i >= kHeldFiles) file.staged.reset();
       return file.placed;
     });
   }
@@ -124,8 +138,12 @@ ExtractResult StagedInstall::Commit() {
     return failed;
   }
   committed_ = true;
-  for (File& file : files_)
-    if (file.keptBack) DeleteOnClose(file.earlier.get(), file.oldAttributes);
+  for (File& file : files_) {
+    if (!file.keptBack) continue;
+    if (!file.earlier) file.earlier = OpenToMove(file.path + kKeptSuffix);
+    if (file.earlier) DeleteOnClose(file.earlier.get(), file.oldAttributes);
+    file.earlier.reset();
+  }
   files_.clear();
   return {};
 }
@@ -136,10 +154,15 @@ void StagedInstall::RollBack() {
     if (file->staged) {
       DeleteOnClose(file->staged.get(), file->newAttributes);
       file->staged.reset();
-    } else if (!file->placed) {
-      DeleteFileA((file->path + kStagedSuffix).c_str());
+    } else {
+      RemoveFile(file->placed ? file->path : file->path + kStagedSuffix, file->newAttributes);
     }
-    if (file->keptBack) RenameTo(file->earlier.get(), file->path);
+    if (file->keptBack) {
+      if (file->earlier)
+        RenameTo(file->earlier.get(), file->path);
+      else
+        MoveFileExA((file->path + kKeptSuffix).c_str(), file->path.c_str(), 0);
+    }
   }
   files_.clear();
   // Deepest first; a folder that holds something again is left.

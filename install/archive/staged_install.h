@@ -44,8 +44,8 @@ class StagedInstall {
     bool replaces = false;
     DWORD oldAttributes = 0;
     DWORD newAttributes = 0;
-    // Held from staging (and from the check of the earlier file) to the end: each later step
-    // goes through the handle, not by a look-up of the name.
+    // Held from staging (and from the check of the earlier file) to the end, for the first
+    // thousand files: each later step goes through the handle, not by a look-up of the name.
     base::UniqueFile staged;
     base::UniqueFile earlier;
     bool keptBack = false;  // the earlier file is under its kept-back name
