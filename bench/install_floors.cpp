@@ -10,7 +10,8 @@
 //   install-floors.exe download URL FILE RUNS
 //       a plain WinINet download of the package into a file.
 //
-// The package is inflated into memory first, untimed. Prints "<mode> median ms: N".
+// The package is inflated into memory first, untimed. Prints "<mode> median ms: N" and the time of
+// the untimed first pass, "<mode> first ms: N".
 #include <windows.h>
 #include <unzip.h>
 #include <wininet.h>
@@ -150,6 +151,7 @@ int wmain(int argc, wchar_t** argv) {
     if (files.empty()) return 1;
   }
   std::vector<double> times;
+  double first = 0;
   for (int i = 0; i <= runs; ++i) {  // the first is a warm-up
     double ms = mode == L"write"    ? WritePass(files, Narrow(argv[3]))
                 : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
@@ -159,11 +161,15 @@ int wmain(int argc, wchar_t** argv) {
       return 1;
     }
     if (i > 0) times.push_back(ms);
+    else first = ms;
   }
   if (mode != L"download") RemoveTree(Narrow(argv[3]));
   std::sort(times.begin(), times.end());
   size_t n = times.size();
   double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  // The first pass of a process pays for what a library sets up once; the program, started afresh
+  // for each install, pays for it in every one.
+  std::printf("%ls first ms: %.1f\n", argv[1], first);
   std::printf("%ls median ms: %.1f\n", argv[1], median);
   return 0;
 }

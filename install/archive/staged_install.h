@@ -44,8 +44,13 @@ class StagedInstall {
     bool replaces = false;
     DWORD oldAttributes = 0;
     DWORD newAttributes = 0;
+    // Held from staging (and from the check of the earlier file) to the end, for the first
+    // thousand files: each later step goes through the handle, not by a look-up of the name.
+    base::UniqueFile staged;
+    base::UniqueFile earlier;
     bool keptBack = false;  // the earlier file is under its kept-back name
     bool placed = false;    // the new file is at path
+    DWORD error = 0;        // of the step that failed on this file
   };
   void RollBack();
 
