@@ -134,8 +134,8 @@ class InstallPageTest : public ::testing::Test {
   // Clicks install and waits for the page to say something and return to idle.
   driver::SeenBox InstallAndWait(size_t boxesBefore = 0) {
     ClickInstall();
+    // The flag goes clear on the page's thread after the page's last update of the install.
     EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !DownloadInProgress(); }, 20000));
-    PumpUntil([] { return false; }, 60);  // the last control changes and the 25 ms repaint
     auto seen = answerer_.Seen();
     return seen.empty() ? driver::SeenBox{} : seen.back();
   }
@@ -229,7 +229,6 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
     answerer_.AnswerNextWith(IDOK);  // the overwrite question
     ClickInstall();
     ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= boxes + 2 && !DownloadInProgress(); }, 20000));
-    PumpUntil([] { return false; }, 60);
     auto seen = answerer_.Seen();
     boxes = seen.size();
     EXPECT_EQ(seen[boxes - 2].text, L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？");
