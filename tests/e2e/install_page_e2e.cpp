@@ -615,7 +615,7 @@ TEST_F(InstallPageE2eTest, ATemporaryFileThatCannotBeCreatedIsSaidAndNothingIsFe
   EXPECT_EQ(box.text, kCannotCreateFile);
   ExpectOwnedByTheProgram();
   ExpectIdle();
-  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));  // the click has been handled whole
   EXPECT_EQ(Requests(), 0u);
   // The flag stayed clear: once the file can be made, the next click installs.
   ASSERT_TRUE(RemovePath(TempPackageFile()));
@@ -648,8 +648,8 @@ TEST_F(InstallPageE2eTest, ReinstallAsksFirstAndCancelDownloadsNothing) {
   server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("3.0"))));
   EXPECT_EQ(ClickInstallAndAnswer(IDCANCEL).text, kOverwrite);
   ExpectIdle();
-  // Time for a request that the cancelled click might have sent.
-  WaitUntil([] { return false; }, 500);
+  // A cancelled click that went on would have made the package file before its handling ended.
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));
   EXPECT_EQ(Requests(), 1u) << "the cancelled install asked the server";
   EXPECT_FALSE(PathExists(TempPackageFile()));
   ExpectInstalled(plugins, newFiles);
@@ -719,7 +719,7 @@ TEST_F(InstallPageE2eTest, RefusalsComeInTheirOrder) {
   EXPECT_EQ(box.text, kSketchUpRunning);
   EXPECT_EQ(box.caption, kTitle);
   ExpectIdle();
-  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));  // a second message would be up by now
   EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty()) << "a second message followed";
 
   EXPECT_EQ(Requests(), 1u);
@@ -792,7 +792,7 @@ TEST_F(InstallPageE2eTest, LaunchStartsTheSelectedVersionAlsoDuringADownload) {
   EXPECT_EQ(box.caption, kTitle);
   EXPECT_EQ(box.text, kNoProgram);
   ExpectOwnedByTheProgram();
-  WaitUntil([] { return false; }, 300);
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));  // a launch would have been asked by now
   EXPECT_THAT(starts.Seen(), IsEmpty());
   ExpectIdle();
 }
