@@ -24,6 +24,7 @@
 
 #include "driver/driver.h"
 #include "settings.h"
+#include "support/download_host.h"
 #include "support/http_server.h"
 
 namespace {
@@ -53,11 +54,6 @@ double Median(std::vector<double> values) {
 
 double Megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-uint16_t DownloadPort() {
-  std::wstring host = settings::kDownloadHost;
-  size_t colon = host.rfind(L':');
-  return colon == std::wstring::npos ? 80 : static_cast<uint16_t>(std::wcstoul(host.c_str() + colon + 1, nullptr, 10));
-}
 
 // Where the program installs: the automatic choice takes the all-users root for a login name
 // outside ASCII.
@@ -267,7 +263,7 @@ int RunDrip(const std::wstring& program, const std::wstring& packagePath) {
     return 1;
   }
   vqtest::ServerOptions options;
-  options.port = DownloadPort();
+  options.port = vqtest::LocalDownloadPort();
   vqtest::HttpServer server(options);
   // 32 KB every 20 ms: about 1.6 MB/s, so a 20 MB package takes some 13 s.
   server.Route(kPackagePath, vqtest::Response::Drip(package, 32 * 1024, 20));

@@ -45,7 +45,7 @@ void OnDownloadBegin(void*, uint32_t contentLength) {
 int OnFileDownload(void* file, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
   DWORD written = 0;
   WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
-  state.download.received += static_cast<uint64_t>(length);
+  state.download.received = received;
   // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
   // position changes (about a hundred per download instead of one per 4 KB chunk).
   int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
@@ -57,7 +57,6 @@ int OnFileDownload(void* file, const char* chunk, int length, uint64_t received,
 }  // namespace
 
 void PrepareDownloadControl(ui::DownloadControl& winInet1) {
-  winInet1 = ui::DownloadControl{};
   winInet1.httpVersion = L"HTTP/1.1";
   winInet1.readBufferSize = 4096;
   ui::SetDownloadHandler(winInet1, L"ResponseStatus", OnResponseStatus);

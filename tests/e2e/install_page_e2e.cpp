@@ -20,6 +20,7 @@
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 #include "settings.h"
+#include "support/download_host.h"
 #include "support/http_server.h"
 
 namespace driver {
@@ -51,15 +52,6 @@ const wchar_t kCut[] = L"下载中断：服务器在传输完成前关闭了连�
 const wchar_t kInstalling[] = L"开始安装。。。";
 constexpr int kMaintenanceUninstallId = 102;
 
-// The port of the program's compiled download host ("host:port", port 80 without one); 0 when the
-// host is not this machine, since the tests can serve only there.
-uint16_t DownloadPort() {
-  std::wstring host = settings::kDownloadHost;
-  size_t colon = host.rfind(L':');
-  std::wstring name = colon == std::wstring::npos ? host : host.substr(0, colon);
-  if (name != L"127.0.0.1" && name != L"localhost") return 0;
-  return colon == std::wstring::npos ? 80 : static_cast<uint16_t>(std::wcstoul(host.c_str() + colon + 1, nullptr, 10));
-}
 
 std::wstring TempFolder() {
   wchar_t path[MAX_PATH + 1] = {};
@@ -221,7 +213,7 @@ class SketchUpStarts {
 class InstallPageE2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = DownloadPort();
+    port_ = vqtest::LocalDownloadPort();
     // Skipped, these tests would count as passed without a single install: fail and say why.
     ASSERT_NE(port_, 0) << "the download host " << Text(settings::kDownloadHost)
                         << " is not on this machine; the tests serve the package on 127.0.0.1 (VQ_DOWNLOAD_HOST)";

@@ -14,6 +14,7 @@
 #include "install/package_download.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
+#include "support/download_host.h"
 #include "support/http_server.h"
 #include "settings.h"
 #include "support/kit_environment.h"
@@ -47,17 +48,10 @@ bool PumpUntil(Done done, DWORD timeoutMs) {
   return true;
 }
 
-// The port of the program's compiled download host ("host:port", port 80 without one): the page
-// downloads from there, so the scripted server listens on it.
-uint16_t DownloadPort() {
-  std::wstring host = settings::kDownloadHost;
-  size_t colon = host.rfind(L':');
-  return colon == std::wstring::npos ? 80 : static_cast<uint16_t>(std::wcstoul(host.c_str() + colon + 1, nullptr, 10));
-}
 
 vqtest::ServerOptions OnDownloadPort() {
   vqtest::ServerOptions options;
-  options.port = DownloadPort();
+  options.port = vqtest::LocalDownloadPort();
   options.maxStallMs = 2000;  // a stalled reply ends with the connection, well before the page's own limit
   return options;
 }
@@ -115,10 +109,9 @@ class InstallPageTest : public ::testing::Test {
     ASSERT_NE(page_, nullptr);
     ShowWindow(host_->hwnd, SW_SHOW);
     ASSERT_TRUE(PumpUntil([this] { return SendMessageW(PageList(page_), LB_GETCOUNT, 0, 0) > 0; }, 5000));
-    const std::wstring host = settings::kDownloadHost;
-    ASSERT_TRUE(host.rfind(L"127.0.0.1", 0) == 0 || host.rfind(L"localhost", 0) == 0)
+    ASSERT_NE(vqtest::LocalDownloadPort(), 0)
         << "the page downloads from a host that is not this machine; build with a local VQ_DOWNLOAD_HOST";
-    ASSERT_TRUE(server_.Start()) << "the download port " << DownloadPort() << " is taken";
+    ASSERT_TRUE(server_.Start()) << "the download port " << vqtest::LocalDownloadPort() << " is taken";
   }
   void TearDown() override {
     PumpUntil([] { return !DownloadInProgress(); }, 10000);
