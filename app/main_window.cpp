@@ -10,7 +10,6 @@
 #include "app/run_application.h"
 #include "base/login_user.h"
 #include "install/install_page.h"
-#include "install/package_download.h"
 #include "maintenance/maintenance_page.h"
 #include "settings.h"
 #include "ui/kit.h"
@@ -142,7 +141,7 @@ HWND BuildPage(int index) {
   if (index == 0) SetInstallSelectionListener(OnInstallSelectionChanged);
   if (index == kMaintenanceTab) {
     SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
-    SetMaintenanceBusyCheck(DownloadInProgress);
+    SetMaintenanceBusyCheck(InstallRunning);
     SetMaintenanceLoadListener(OnMaintenanceLoaded);
   }
   return page;

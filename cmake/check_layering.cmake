@@ -13,7 +13,14 @@ set(layers
   "windows|base,discovery,ui"
   "maintenance|base,discovery,discovery/version_list_box,ui"
   "install|base,discovery,discovery/version_list_box,install/archive,ui"
-  "app|base,discovery,discovery/version_list_box,install,install/archive,maintenance,windows,ui")
+  # install/ is one ladder: page, download, messages, install, archive. Each rung sees only those below.
+  "install/install_page|base,discovery,discovery/version_list_box,ui,install/install_page_ids,install/package_download"
+  "install/package_download|base,ui,install/install_messages,install/install_package,install/archive"
+  "install/install_messages|base,install/install_package,install/archive"
+  "install/install_package|base,discovery,install/ensure_plugins_folder,install/archive"
+  "install/ensure_plugins_folder|base"
+  "install/install_page_ids|base"
+  "app|base,discovery,discovery/version_list_box,install,install/install_page,install/archive,maintenance,windows,ui")
 
 function(layer_of path out)
   set(best "")

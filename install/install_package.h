@@ -1,9 +1,18 @@
 #pragma once
 // Installing a downloaded package into a version's Plugins folder; no user interface.
+#include <cstdint>
 #include <string>
 
-#include "install/archive/package_extract.h"
-#include "install/package_download.h"
+#include "install/archive/extract_result.h"
+
+// What a download brought, as the install judges it.
+struct DownloadRecord {
+  uint32_t statusCode = 0;       // 0: no response with a status line came
+  std::string statusLine;        // such as "HTTP/1.1 404 Not Found"; "" without a status
+  std::string headers;           // the header block (code page); "" when none came, it was blank or too large
+  uint32_t announcedLength = 0;  // Content-Length; 0 when there was none
+  uint64_t received = 0;         // the bytes that FileDownload brought
+};
 
 enum class InstallResult {
   kInstalled,

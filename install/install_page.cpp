@@ -12,7 +12,6 @@
 #include "discovery/sketchup_running.h"
 #include "discovery/version_list_box.h"
 #include "install/install_page_ids.h"
-#include "install/install_page_view.h"
 #include "install/package_download.h"
 #include "ui/kit.h"
 
@@ -36,6 +35,43 @@ struct InstallPage {
 std::unique_ptr<InstallPage> page;
 // The download worker reaches the page's thread through its window.
 std::atomic<HWND> pageWindow{nullptr};
+
+// What the download and the install completion change on the page; all but OnPage run on the
+// page's thread.
+bool OnPage(const std::function<void()>& fn) {
+  HWND hwnd = pageWindow;
+  // The page may go between the look and the call: fn runs only while it is there.
+  return hwnd && ui::RunOnUiThread(hwnd, [&] {
+           if (page) fn();
+         });
+}
+
+HWND PageWindow() { return page ? page->form->hwnd : nullptr; }
+void SetStatus(const std::wstring& text) {
+  if (page) ui::SetDrawnCaption(*page->status, text);
+}
+void ShowProgress(bool shown) {
+  if (page) page->progress.Show(shown);
+}
+void SetProgress(int position) {
+  if (page) page->progress.SetPos(position);
+}
+std::wstring SelectedEntry() { return page ? ui::ListBox(page->list).SelectedText() : std::wstring(); }
+
+void BeginWrite() {
+  if (page) page->writing = true;
+}
+
+bool EndWrite() {
+  if (!page) return false;
+  page->writing = false;
+  HWND closing = std::exchange(page->closeWaiting, nullptr);
+  // Posted: the close comes after the install's last update of the page.
+  if (closing) PostMessageW(closing, WM_CLOSE, 0, 0);
+  return closing != nullptr;
+}
+
+constexpr DownloadPage kDownloadPage{OnPage, PageWindow, SetStatus, ShowProgress, SetProgress, SelectedEntry, BeginWrite, EndWrite};
 
 int Tell(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(page->form->hwnd, text, flags); }
 
@@ -144,7 +180,7 @@ void AddControls(InstallPage& record) {
   ui::AddLabel(form, kLabel2, 263, 81, 100, 20, L"安装/更新插件", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
   record.status = ui::AddLabel(form, kLabel1, 295, 210, 100, 20, L"", ui::kPageFont, ui::kAlignTopLeft | ui::kWrap);
   AddIconButton(form, kCommand2, 288, 124, L"ICON_SKETCHUP", L"启动对应版本的草图大师", kLabel3);
-  PrepareDownloadControl(record.winInet1);
+  PrepareDownloadControl(record.winInet1, kDownloadPage);
 
   ui::ControlSpec progress;
   progress.keyword = L"PROGRESSBAR";
@@ -200,38 +236,7 @@ void SetInstallSelectionListener(InstallSelectionListener listener) {
   if (page) page->selectionListener = listener;
 }
 
-bool OnInstallPage(const std::function<void()>& fn) {
-  HWND hwnd = pageWindow;
-  // The page may go between the look and the call: fn runs only while it is there.
-  return hwnd && ui::RunOnUiThread(hwnd, [&] {
-           if (page) fn();
-         });
-}
-
-HWND InstallPageWindow() { return page ? page->form->hwnd : nullptr; }
-void SetInstallStatus(const std::wstring& text) {
-  if (page) ui::SetDrawnCaption(*page->status, text);
-}
-void ShowInstallProgress(bool shown) {
-  if (page) page->progress.Show(shown);
-}
-void SetInstallProgress(int position) {
-  if (page) page->progress.SetPos(position);
-}
-std::wstring SelectedInstallEntry() { return page ? ui::ListBox(page->list).SelectedText() : std::wstring(); }
-
-void BeginInstallWrite() {
-  if (page) page->writing = true;
-}
-
-bool EndInstallWrite() {
-  if (!page) return false;
-  page->writing = false;
-  HWND closing = std::exchange(page->closeWaiting, nullptr);
-  // Posted: the close comes after the install's last update of the page.
-  if (closing) PostMessageW(closing, WM_CLOSE, 0, 0);
-  return closing != nullptr;
-}
+bool InstallRunning() { return DownloadInProgress(); }
 
 bool InstallLetsClose(HWND closing) {
   if (!page || !page->writing) return true;

@@ -13,6 +13,9 @@ void SelectInstallVersion(int index);
 using InstallSelectionListener = void (*)(int index, const std::wstring& entry);
 void SetInstallSelectionListener(InstallSelectionListener listener);
 
+// A download or its install is under way: from the start of a download to the end of its install.
+bool InstallRunning();
+
 // Asked when the program's window is to close (on its thread): false while an install writes into
 // a Plugins folder; closing then gets WM_CLOSE again once that write has ended.
 bool InstallLetsClose(HWND closing);

@@ -1,10 +1,109 @@
 #include "install/package_download.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 
+#include "base/handles.h"
 #include "base/temp_folder.h"
+#include "install/install_messages.h"
+#include "install/install_package.h"
 #include "settings.h"
+#include "ui/download.h"
+#include "ui/message_box.h"
+
+namespace {
+constexpr int kProgressMinimum = 1;  // the bar's range is 1 to 100
+
+// Shared with the download worker: the flag is atomic; the rest is written and read on the worker
+// only, while the flag is set (the page is set once, before any download).
+struct DownloadState {
+  std::atomic<bool> downloading{false};
+  DownloadRecord download;
+  int shownProgress = -1;  // the bar's position as the worker last set it
+  DownloadPage page;
+};
+DownloadState state;
+
+// Wine gives "\r\n" for a connection reset before the status line: no header block at all.
+bool Blank(const std::string& text) { return text.find_first_not_of(" \t\r\n") == std::string::npos; }
+
+void OnResponseStatus(void*, uint32_t statusCode, const char* statusLine) {
+  state.download.statusCode = statusCode;
+  state.download.statusLine = statusLine;
+}
+
+void OnDownloadHeaders(void*, const char* text, int length) { state.download.headers.assign(text, length); }
+
+void OnDownloadBegin(void*, uint32_t contentLength) {
+  state.download.announcedLength = contentLength;
+  state.shownProgress = 0;
+  state.page.run([] {
+    state.page.showProgress(true);
+    state.page.setProgress(0);
+  });
+}
+
+int OnFileDownload(void* file, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
+  DWORD written = 0;
+  WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
+  state.download.received = received;
+  // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
+  // position changes (about a hundred per download instead of one per 4 KB chunk).
+  int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
+  if (position == state.shownProgress) return 0;
+  state.shownProgress = position;
+  state.page.run([position] { state.page.setProgress(position); });
+  return 0;
+}
+
+DownloadRecord FinishedDownload() {
+  DownloadRecord download = state.download;
+  if (Blank(download.headers)) download.headers.clear();
+  return download;
+}
+
+// The install completion: install the package into the chosen version and say how it went.
+void OnDownloadComplete(void* file, const char*, size_t) {
+  base::UniqueFile(static_cast<HANDLE>(file)).reset();
+  const DownloadPage& page = state.page;
+  const DownloadRecord download = FinishedDownload();
+  InstallOutcome outcome{JudgeDownload(download)};
+  const bool extract = outcome.result == InstallResult::kInstalled;
+
+  std::wstring entry;
+  // The write pass begins on the page's thread, so a close either comes before it (and nothing is
+  // written: the page is gone) or waits for its end.
+  const bool pageThere = page.run([&] {
+    if (extract) page.beginWrite();
+    page.setStatus(L"开始安装。。。");
+    entry = page.selectedEntry();
+  });
+  if (!pageThere) {
+    state.downloading = false;
+    return;
+  }
+  const std::string package = TempPackagePath();
+  if (extract) outcome = InstallPackage(entry, package);
+  const bool installed = outcome.result == InstallResult::kInstalled;
+  if (installed) DeleteFileA(package.c_str());
+  const std::wstring text = installed ? std::wstring(L"安装成功！") : InstallFailureText(outcome, download);
+
+  const bool ended = page.run([&] {
+    // A close that waited for the write pass ends the program now: nobody is left to read a box.
+    if (!page.endWrite()) {
+      if (installed)
+        ui::ShowMessage(page.window(), text);
+      else
+        ui::ShowMessage(page.window(), text, MB_OK, L"安装失败！");
+    }
+    page.showProgress(false);
+    page.setStatus(L"");
+    state.downloading = false;
+  });
+  if (!ended) state.downloading = false;
+}
+}  // namespace
 
 int ProgressPercent(uint64_t received, uint32_t contentLength) {
   if (contentLength == 0) return 0;
@@ -18,3 +117,31 @@ std::wstring DownloadUrl() {
 }
 
 std::string TempPackagePath() { return base::GetTempFolder() + "vorlin_yun_quillo_toolbar.tmp"; }
+
+void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page) {
+  state.page = page;
+  winInet1.httpVersion = L"HTTP/1.1";
+  winInet1.readBufferSize = 4096;
+  ui::SetDownloadHandler(winInet1, L"ResponseStatus", OnResponseStatus);
+  ui::SetDownloadHandler(winInet1, L"Headers", OnDownloadHeaders);
+  ui::SetDownloadHandler(winInet1, L"DownloadBegin", OnDownloadBegin);
+  ui::SetDownloadHandler(winInet1, L"FileDownload", OnFileDownload);
+  ui::SetDownloadHandler(winInet1, L"DownloadComplete", OnDownloadComplete);
+}
+
+bool DownloadInProgress() { return state.downloading; }
+
+void StartPackageDownload(ui::DownloadControl& winInet1) {
+  std::string path = TempPackagePath();
+  base::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
+    ui::ShowMessage(state.page.window(), L"创建文件失败，请尝试以管理员身份运行本程序！");
+    return;
+  }
+  // No worker runs now (the flag was clear), so what an earlier download brought can go.
+  state.download = DownloadRecord{};
+  state.downloading = true;
+  state.page.setStatus(L"正在下载。。。");
+  // The worker owns the file from here; the install completion closes it.
+  ui::StartDownload(winInet1, DownloadUrl(), file.release(), 0, 0, L"", L"", L"");
+}

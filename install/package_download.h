@@ -1,7 +1,11 @@
 #pragma once
-// Fetching the plug-in package: its address, the temporary file it goes into, the download's
-// state shared with its worker, and WinInet1's handlers.
+// Fetching the plug-in package and installing it when it has come: its address, the temporary file
+// it goes into, the download's state shared with its worker, WinInet1's handlers and the install
+// completion.
+#include <windows.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ui {
@@ -21,24 +25,28 @@ std::wstring DownloadUrl();
 // the system code page.
 std::string TempPackagePath();
 
-// Sets WinInet1's settings and its handlers: Headers, DownloadBegin, FileDownload, DownloadComplete.
-void PrepareDownloadControl(ui::DownloadControl& winInet1);
+// What the download and the install completion change on the page that started them. run is
+// called on the worker: it runs fn on the page's thread and waits (at once on that thread), and is
+// false when the page is gone, fn then not run. The others are called only inside such an fn.
+struct DownloadPage {
+  bool (*run)(const std::function<void()>& fn) = nullptr;
+  HWND (*window)() = nullptr;  // owner of the message boxes
+  void (*setStatus)(const std::wstring& text) = nullptr;  // Label1
+  void (*showProgress)(bool shown) = nullptr;             // Progress1
+  void (*setProgress)(int position) = nullptr;
+  std::wstring (*selectedEntry)() = nullptr;  // "" when nothing is selected
+  // The write pass of an install, from taking the entry to the end of the extraction: a close of
+  // the program waits for it. endWrite is true when a close waited; it is then asked again.
+  void (*beginWrite)() = nullptr;
+  bool (*endWrite)() = nullptr;
+};
+
+// Sets WinInet1's settings and its handlers (Headers, DownloadBegin, FileDownload,
+// DownloadComplete), which report to page.
+void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page);
 
 // The download-in-progress flag: set from the start of a download to the end of its install.
 bool DownloadInProgress();
 
-// What a download brought, as the install completion judges it.
-struct DownloadRecord {
-  uint32_t statusCode = 0;       // 0: no response with a status line came
-  std::string statusLine;        // such as "HTTP/1.1 404 Not Found"; "" without a status
-  std::string headers;           // the header block (code page); "" when none came, it was blank or too large
-  uint32_t announcedLength = 0;  // Content-Length; 0 when there was none
-  uint64_t received = 0;         // the bytes that FileDownload brought
-};
-// On the download worker, once DownloadComplete has come.
-DownloadRecord FinishedDownload();
-
 // Creates the temporary package file and starts WinInet1; reports its only failure itself.
 void StartPackageDownload(ui::DownloadControl& winInet1);
-// The end of the install completion, on the page's thread: the flag goes clear.
-void EndPackageDownload();

@@ -12,6 +12,7 @@
 
 #include "install/archive/disk_view.h"
 #include "install/archive/entry_name.h"
+#include "install/archive/install_suffixes.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
 #include "base/handles.h"

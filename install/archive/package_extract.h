@@ -2,25 +2,7 @@
 // Extracting the plug-in package, a zip archive, into a Plugins folder.
 #include <string>
 
-// Why an extraction stopped. subject (UTF-16) names the entry, file or folder concerned where
-// there is one.
-enum class ExtractStatus {
-  kDone,
-  kTargetMissing,  // the target folder is not there
-  kNotWhole,       // the file is not one whole archive: a download cut short or damaged
-  kDamaged,        // an entry's data is damaged; subject: the entry's name
-  kNameRefused,    // an entry's name, or where it would go, is not allowed; subject: the name
-  kNoSpace,        // the package is larger than the free space of the target drive
-  kFileInUse,      // a file to be replaced is held open by another program; subject: its path
-  kCannotWrite,    // a file or folder cannot be written; subject: its path
-  kReparsePoint,   // a junction or link lies on a path the package writes to; subject: its path
-};
-
-struct ExtractResult {
-  ExtractStatus status = ExtractStatus::kDone;
-  std::wstring subject;
-  explicit operator bool() const { return status == ExtractStatus::kDone; }
-};
+#include "install/archive/extract_result.h"
 
 // Extracts every entry of the archive at archivePath into targetFolder, both in the ANSI code
 // page; targetFolder must exist and may end with one "\" or "/". password is null when absent.

@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "base/handles.h"
-#include "install/archive/package_extract.h"
-
-// Appended to a file's name while it waits beside its place, and to a replaced file's name while it
-// is kept back. Neither ends in a name SketchUp loads.
-inline constexpr char kStagedSuffix[] = ".vq-new";
-inline constexpr char kKeptSuffix[] = ".vq-old";
+#include "install/archive/extract_result.h"
+#include "install/archive/install_suffixes.h"
 
 class StagedInstall {
  public:
