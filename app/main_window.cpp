@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -12,7 +13,15 @@
 #include "install/install_page.h"
 #include "maintenance/maintenance_page.h"
 #include "settings.h"
-#include "ui/kit.h"
+#include "ui/control.h"
+#include "ui/dpi.h"
+#include "ui/form.h"
+#include "ui/handles.h"
+#include "ui/page_design.h"
+#include "ui/status_bar.h"
+#include "ui/tab_control.h"
+#include "ui/tab_pages.h"
+#include "ui/web_page.h"
 #include "windows/window_page.h"
 
 namespace {
@@ -49,7 +58,7 @@ struct Tab {
   CreatePage create;
 };
 const Tab kTabs[] = {{L"插件管理", CreateInstallPage}, {L"实用工具", CreateMaintenancePage}, {L"窗口管理", CreateWindowPage}};
-constexpr int kTabCount = 3;
+constexpr int kTabCount = static_cast<int>(std::size(kTabs));
 constexpr int kMaintenanceTab = 1;
 
 // A selection step of the install page that the maintenance page did not follow yet.
@@ -95,7 +104,7 @@ void OnSize(WPARAM kind, int clientWidth, int clientHeight) {
   // The load step's size pass finds the layout made before the window was shown.
   if (clientWidth == mainWindow->laidOut.cx && clientHeight == mainWindow->laidOut.cy) return;
   mainWindow->laidOut = SIZE{clientWidth, clientHeight};
-  SendMessageW(mainWindow->status, WM_SIZE, 0, 0);
+  ui::StatusBar(mainWindow->status).Relayout();
   ui::LayoutPanels(mainWindow->status);
   RECT statusRect{}, tabRect{};
   GetWindowRect(mainWindow->status, &statusRect);
@@ -163,7 +172,7 @@ void OnBuildHiddenPage(WPARAM index) {
 
 // A tab chosen before its page was built builds it at once.
 void ShowPageOfSelectedTab(int showCommand) {
-  int selected = static_cast<int>(SendMessageW(mainWindow->tabs, TCM_GETCURSEL, 0, 0));
+  int selected = ui::TabControl(mainWindow->tabs).Selected();
   HWND page = showCommand == SW_HIDE ? ui::TabPage(mainWindow->tabs, selected) : BuildPage(selected);
   if (page) ShowWindow(page, showCommand);
 }
@@ -217,10 +226,11 @@ bool MainControlProc(HWND control, UINT msg, WPARAM, LPARAM, LRESULT&) {
 void AddPages() {
   for (const Tab& tab : kTabs) ui::AppendTab(mainWindow->tabs, tab.text);
   BuildPage(0);
-  SendMessageW(mainWindow->tabs, TCM_SETCURSEL, 0, 0);
+  ui::TabControl tabs(mainWindow->tabs);
+  tabs.Select(0);
   if (HWND first = ui::TabPage(mainWindow->tabs, 0)) ShowWindow(first, SW_SHOW);
-  SendMessageW(mainWindow->tabs, TCM_SETITEMSIZE, 0, MAKELPARAM(ui::ScaleX(80), ui::ScaleY(22)));
-  SendMessageW(mainWindow->tabs, TCM_SETPADDING, 0, MAKELPARAM(ui::ScaleX(4), ui::ScaleY(4)));
+  tabs.SetItemSize(ui::ScaleX(80), ui::ScaleY(22));
+  tabs.SetPadding(ui::ScaleX(4), ui::ScaleY(4));
   ui::PlacePages(mainWindow->tabs);
 }
 
@@ -244,7 +254,7 @@ void AddStatusBar(ui::Form& form) {
   const Panel panels[] = {{L"\t更新记录", SBT_POPOUT, 0}, {L"\t用户名", 0, 55}, {L"\t", 0, 110}, {L"\t系统时间", 0, 65}, {L"", 0, 0}};
   for (const Panel& panel : panels) ui::AppendPanel(mainWindow->status, panel.text, L"", panel.style, panel.width);
   ui::SetControlFont(mainWindow->status, ui::kPageFont);
-  SendMessageW(mainWindow->status, SB_SETBKCOLOR, 0, static_cast<LPARAM>(GetSysColor(COLOR_BTNFACE)));
+  ui::StatusBar(mainWindow->status).SetBkColor(GetSysColor(COLOR_BTNFACE));
 }
 
 std::wstring FormatDate(const SYSTEMTIME& date) {
@@ -300,7 +310,7 @@ void ShowMainWindow() {
   mainWindow->tabs = ui::AddControl(*form, tabs);
   if (mainWindow->tabs) {
     mainWindow->tabImages.reset(ImageList_Create(ui::ScaleX(16), ui::ScaleY(16), ILC_COLOR32 | ILC_MASK, 2, 10));
-    SendMessageW(mainWindow->tabs, TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(mainWindow->tabImages.get()));
+    ui::TabControl(mainWindow->tabs).SetImageList(mainWindow->tabImages.get());
     AddPages();
   }
   AddStatusBar(*form);

@@ -6,7 +6,9 @@
 
 #include "app/main_window.h"
 #include "base/environment.h"
-#include "ui/kit.h"
+#include "base/handles.h"
+#include "ui/app_data.h"
+#include "ui/icon_group.h"
 
 void PrepareProcess() {
   InitCommonControls();

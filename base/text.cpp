@@ -11,6 +11,17 @@ NarrowingFlags NarrowingFlagsFor(unsigned codePage) {
 
 bool AnsiIsUtf8() { return GetACP() == CP_UTF8; }
 
+bool HasNonAsciiChar(const std::wstring& text) {
+  for (wchar_t unit : text)
+    if (static_cast<unsigned>(unit) > 128) return true;
+  return false;
+}
+
+std::wstring FoldedCase(std::wstring text) {
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  return text;
+}
+
 std::optional<std::string> ToAnsi(const std::wstring& text) {
   if (text.empty()) return std::string();
   // The page by number, so that the flags are those of the page the call converts to.

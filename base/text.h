@@ -1,5 +1,6 @@
 #pragma once
-// Text conversions between the program's UTF-16 and the process's ANSI code page.
+// Text conversions between the program's UTF-16 and the process's ANSI code page, and the few
+// tests and foldings that text needs.
 #include <optional>
 #include <string>
 
@@ -24,5 +25,10 @@ NarrowingFlags NarrowingFlagsFor(unsigned codePage);
 
 // True when the process's ANSI code page is UTF-8 (the system-wide option, or a manifest).
 bool AnsiIsUtf8();
+
+// Whether any UTF-16 code unit is above 128.
+bool HasNonAsciiChar(const std::wstring& text);
+// The text in upper case as the file system compares names (CharUpperBuff).
+std::wstring FoldedCase(std::wstring text);
 
 }  // namespace base

@@ -22,7 +22,7 @@ std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice) {
     case PluginFolder::kAllUsers:
       return PluginFolderUnder("ALLUSERSPROFILE", entry);
     case PluginFolder::kAutomatic:
-      return GetPluginFolder(entry, HasNonAsciiChar(base::GetLoginUserName()) ? PluginFolder::kAllUsers : PluginFolder::kPerUser);
+      return GetPluginFolder(entry, base::HasNonAsciiChar(base::GetLoginUserName()) ? PluginFolder::kAllUsers : PluginFolder::kPerUser);
   }
   return {};
 }
@@ -36,11 +36,5 @@ bool IsPluginInstalled(const std::wstring& entry, PluginFolder which) {
     case PluginFolder::kAllUsers:
       return HasLoaderFile(GetPluginFolder(entry, which));
   }
-  return false;
-}
-
-bool HasNonAsciiChar(const std::wstring& text) {
-  for (wchar_t unit : text)
-    if (static_cast<unsigned>(unit) > 128) return true;
   return false;
 }

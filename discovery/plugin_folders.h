@@ -16,5 +16,3 @@ enum class PluginFolder { kAutomatic = 0, kPerUser = 1, kAllUsers = 2 };
 std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice);
 // Whether the loader file (or anything of its name) is in folder 1, folder 2 or either.
 bool IsPluginInstalled(const std::wstring& entry, PluginFolder which);
-// Whether any UTF-16 code unit is above 128.
-bool HasNonAsciiChar(const std::wstring& text);

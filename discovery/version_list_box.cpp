@@ -1,6 +1,14 @@
 #include "discovery/version_list_box.h"
 
-#include "ui/kit.h"
+#include "ui/accessible.h"
+#include "ui/control.h"
+#include "ui/dpi.h"
+#include "ui/drawn.h"
+#include "ui/form.h"
+#include "ui/list_box.h"
+#include "ui/message_box.h"
+#include "ui/page_design.h"
+#include "ui/tooltip.h"
 
 HWND AddVersionList(ui::Form& form, const VersionListDesign& design) {
   ui::ControlSpec control;

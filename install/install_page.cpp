@@ -13,7 +13,18 @@
 #include "discovery/version_list_box.h"
 #include "install/install_page_ids.h"
 #include "install/package_download.h"
-#include "ui/kit.h"
+#include "ui/accessible.h"
+#include "ui/control.h"
+#include "ui/download.h"
+#include "ui/drawn.h"
+#include "ui/form.h"
+#include "ui/icon_group.h"
+#include "ui/list_box.h"
+#include "ui/message_box.h"
+#include "ui/page_design.h"
+#include "ui/progress_bar.h"
+#include "ui/tooltip.h"
+#include "ui/ui_thread.h"
 
 namespace {
 using namespace form2;

@@ -1,22 +1,12 @@
 #include "maintenance/environment_check.h"
 
 #include "base/login_user.h"
+#include "base/text.h"
 #include "discovery/install_dir.h"
 #include "discovery/plugin_folders.h"
 #include "ui/message_box.h"
 
-#include <iterator>
-
 namespace {
-
-// Held as UTF-16 so that they read the same whatever the system's ANSI code page.
-constexpr const wchar_t* kFindings[] = {
-    L"、草图大师所在路径包含中文文件夹，请重新安装",
-    L"、计算机用户名有中文，请勿安装到插件目录1(助手安装会自动判断)",
-    L"、计算机用户名有中文，插件目录1已装VorlinQuillo安装器，需卸载并装至插件目录2",
-    L"、两个插件目录都装有VorlinQuillo安装器，将导致无法加载，请卸载并重新安装",
-    L"、当前草图版本过低，可能不兼容，建议草图大师2017以上版本",
-};
 
 // The year at the end of an entry such as "SketchUp 2021": the last four characters, leading
 // blanks skipped, then the digits that follow; 0 when there are none ("SketchUp 8" gives "up 8").
@@ -32,19 +22,26 @@ unsigned VersionYear(const std::wstring& entry) {
 }  // namespace
 
 std::wstring BuildEnvironmentReport(const EnvironmentInputs& in) {
-  const bool found[] = {
-      HasNonAsciiChar(in.installDir),
-      HasNonAsciiChar(in.userName),
-      HasNonAsciiChar(in.userNameAgain) && in.inFolder1,
-      in.inFolder1 && in.inFolder2,
-      VersionYear(in.entry) <= 2017,
+  // Held as UTF-16 so that they read the same whatever the system's ANSI code page; in the order
+  // the report numbers them.
+  struct Check {
+    const wchar_t* finding;
+    bool found;
+  };
+  const Check checks[] = {
+      {L"、草图大师所在路径包含中文文件夹，请重新安装", base::HasNonAsciiChar(in.installDir)},
+      {L"、计算机用户名有中文，请勿安装到插件目录1(助手安装会自动判断)", base::HasNonAsciiChar(in.userName)},
+      {L"、计算机用户名有中文，插件目录1已装VorlinQuillo安装器，需卸载并装至插件目录2",
+       base::HasNonAsciiChar(in.userNameAgain) && in.inFolder1},
+      {L"、两个插件目录都装有VorlinQuillo安装器，将导致无法加载，请卸载并重新安装", in.inFolder1 && in.inFolder2},
+      {L"、当前草图版本过低，可能不兼容，建议草图大师2017以上版本", VersionYear(in.entry) <= 2017},
   };
   std::wstring report;
   int counter = 0;
-  for (size_t check = 0; check < std::size(found); ++check) {
-    if (!found[check]) continue;
+  for (const Check& check : checks) {
+    if (!check.found) continue;
     report += std::to_wstring(++counter);
-    report += kFindings[check];
+    report += check.finding;
     report += L"\r\n\r\n";
   }
   return report;

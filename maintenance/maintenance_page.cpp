@@ -11,7 +11,14 @@
 #include "maintenance/maintenance_page_ids.h"
 #include "maintenance/uninstall.h"
 #include "settings.h"
-#include "ui/kit.h"
+#include "ui/control.h"
+#include "ui/drawn.h"
+#include "ui/form.h"
+#include "ui/list_box.h"
+#include "ui/message_box.h"
+#include "ui/page_design.h"
+#include "ui/tooltip.h"
+#include "ui/web_page.h"
 
 namespace {
 

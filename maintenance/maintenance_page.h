@@ -16,10 +16,10 @@ void FollowInstallSelection(int index, const std::wstring& installEntry);
 using MaintenanceSelectionListener = void (*)(int index);
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener);
 
-// Whether an install runs (a download or its extraction): the uninstall refuses meanwhile. The main
-// window sets it, since this page knows nothing of the install page.
 // Called on the user-interface thread when the page's load step has filled and selected its list.
 using MaintenanceLoadListener = void (*)();
 void SetMaintenanceLoadListener(MaintenanceLoadListener listener);
+// Whether an install runs (a download or its extraction): the uninstall refuses meanwhile. The main
+// window sets it, since this page knows nothing of the install page.
 using InstallBusyCheck = bool (*)();
 void SetMaintenanceBusyCheck(InstallBusyCheck check);

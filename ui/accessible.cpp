@@ -97,9 +97,9 @@ std::vector<AccessiblePart> DrawnParts(HWND window) {
   for (const auto& drawn : form->drawn) {
     AccessiblePart part;
     part.name = drawn->caption;
-    part.role = drawn->kind == DrawnKind::Label ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GROUPING;
+    part.role = drawn->kind == DrawnKind::kLabel ? ROLE_SYSTEM_STATICTEXT : ROLE_SYSTEM_GROUPING;
     part.rect = drawn->rect;
-    part.state = drawn->kind == DrawnKind::Label ? STATE_SYSTEM_READONLY : 0;
+    part.state = drawn->kind == DrawnKind::kLabel ? STATE_SYSTEM_READONLY : 0;
     parts.push_back(std::move(part));
   }
   return parts;

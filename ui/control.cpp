@@ -11,6 +11,7 @@
 #include "ui/font.h"
 #include "ui/form.h"
 #include "ui/icon_group.h"
+#include "ui/progress_bar.h"
 
 namespace ui {
 
@@ -82,8 +83,9 @@ HWND AddControl(Form& form, const ControlSpec& design, HWND parent) {
   }
   record.release();  // freed on WM_NCDESTROY
   if (design.keyword == L"PROGRESSBAR") {
-    SendMessageW(hwnd, PBM_SETRANGE32, 0, 100);
-    SendMessageW(hwnd, PBM_SETPOS, 0, 0);
+    ProgressBar bar(hwnd);
+    bar.SetRange(0, 100);
+    bar.SetPos(0);
   } else {
     SendMessageW(hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(form.font), FALSE);
   }

@@ -81,12 +81,12 @@ void PaintLabel(Gdiplus::Graphics& g, HDC dc, const Drawn& label) {
 
 Drawn* AddLabel(Form& form, int id, int x, int y, int width, int height, const std::wstring& caption,
                 const std::wstring& font, unsigned align) {
-  return AddDrawn(form, DrawnKind::Label, id, x, y, width, height, caption, font, align);
+  return AddDrawn(form, DrawnKind::kLabel, id, x, y, width, height, caption, font, align);
 }
 
 Drawn* AddFrame(Form& form, int id, int x, int y, int width, int height, const std::wstring& caption,
                 const std::wstring& font) {
-  return AddDrawn(form, DrawnKind::Frame, id, x, y, width, height, caption, font, kAlignTopLeft);
+  return AddDrawn(form, DrawnKind::kFrame, id, x, y, width, height, caption, font, kAlignTopLeft);
 }
 
 void SetDrawnCaption(Drawn& drawn, const std::wstring& caption) {
@@ -102,10 +102,10 @@ void PaintDrawnControls(Form& form, HDC dc) {
   Gdiplus::Graphics g(dc);
   g.SetTextRenderingHint(Gdiplus::TextRenderingHintClearTypeGridFit);
   for (const auto& drawn : form.drawn) {  // frames first, so that labels stay on top
-    if (drawn->kind == DrawnKind::Frame) PaintFrame(g, dc, *drawn);
+    if (drawn->kind == DrawnKind::kFrame) PaintFrame(g, dc, *drawn);
   }
   for (const auto& drawn : form.drawn) {
-    if (drawn->kind == DrawnKind::Label) PaintLabel(g, dc, *drawn);
+    if (drawn->kind == DrawnKind::kLabel) PaintLabel(g, dc, *drawn);
   }
 }
 

@@ -9,7 +9,7 @@ namespace ui {
 
 struct Form;
 
-enum class DrawnKind { Label, Frame };
+enum class DrawnKind { kLabel, kFrame };
 
 // Label text placement.
 enum DrawnAlign : unsigned {
@@ -22,7 +22,7 @@ enum DrawnAlign : unsigned {
 struct Drawn {
   Form* form = nullptr;  // the form that paints it
   int id = 0;
-  DrawnKind kind = DrawnKind::Label;
+  DrawnKind kind = DrawnKind::kLabel;
   RECT rect{};  // pixels in the form's client area
   std::wstring caption;
   HFONT font = nullptr;

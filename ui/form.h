@@ -1,4 +1,8 @@
 #pragma once
+// ui/: the window kit every form is written against, one header per part: forms, controls, drawn
+// labels and frames, fonts, tooltips, the icon group, tab pages, status panels, the download
+// control and what accessibility tools read. Each file includes the parts it uses.
+//
 // Forms: top-level or child windows of class "VorlinQuillo安装器_" + form name, with the kit's
 // defaults for painting, colours, focus and the deferred load step.
 #include <windows.h>

@@ -1,7 +1,5 @@
 #include "ui/status_bar.h"
 
-#include <commctrl.h>
-
 #include "ui/control_record.h"
 #include "ui/dpi.h"
 
@@ -31,11 +29,12 @@ void LayoutPanels(HWND status) {
   std::vector<int> widths;
   for (const StatusPanel& panel : record->panels) widths.push_back(panel.width);
   std::vector<int> edges = PanelRightEdges(widths, rc.right - rc.left);
-  SendMessageW(status, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+  StatusBar bar(status);
+  bar.SetParts(edges);
   for (size_t i = 0; i < record->panels.size(); ++i) {
     const StatusPanel& panel = record->panels[i];
-    SendMessageW(status, SB_SETTEXTW, i | panel.style, reinterpret_cast<LPARAM>(panel.text.c_str()));
-    SendMessageW(status, SB_SETTIPTEXTW, i, reinterpret_cast<LPARAM>(panel.tooltip.c_str()));
+    bar.SetText(static_cast<int>(i), panel.style, panel.text);
+    bar.SetTipText(static_cast<int>(i), panel.tooltip);
   }
 }
 
@@ -51,7 +50,7 @@ void SetPanelText(HWND status, int index, const std::wstring& text) {
   if (!record || index < 0 || static_cast<size_t>(index) >= record->panels.size()) return;
   StatusPanel& panel = record->panels[index];
   panel.text = text;
-  SendMessageW(status, SB_SETTEXTW, index | panel.style, reinterpret_cast<LPARAM>(panel.text.c_str()));
+  StatusBar(status).SetText(index, panel.style, panel.text);
   InvalidateRect(status, nullptr, TRUE);
 }
 

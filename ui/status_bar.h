@@ -1,11 +1,36 @@
 #pragma once
 // Status bar panels: width in 1/96 inch, 0 or less taking an equal share of what is left.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <string>
 #include <vector>
 
 namespace ui {
+
+// A status bar by its handle: one message per method, no ownership.
+class StatusBar {
+ public:
+  explicit StatusBar(HWND hwnd = nullptr) : hwnd_(hwnd) {}
+  HWND hwnd() const { return hwnd_; }
+
+  void SetParts(const std::vector<int>& rightEdges) const {
+    Send(SB_SETPARTS, rightEdges.size(), reinterpret_cast<LPARAM>(rightEdges.data()));
+  }
+  void SetText(int index, UINT styleBits, const std::wstring& text) const {
+    Send(SB_SETTEXTW, static_cast<WPARAM>(index) | styleBits, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  void SetTipText(int index, const std::wstring& text) const {
+    Send(SB_SETTIPTEXTW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  void SetBkColor(COLORREF color) const { Send(SB_SETBKCOLOR, 0, static_cast<LPARAM>(color)); }
+  // The bar places itself along its parent's bottom edge again.
+  void Relayout() const { Send(WM_SIZE, 0, 0); }
+
+ private:
+  LRESULT Send(UINT msg, WPARAM wp, LPARAM lp) const { return SendMessageW(hwnd_, msg, wp, lp); }
+  HWND hwnd_;
+};
 
 // Right edges of the panels for a bar of the given width. A panel of width 0 or less takes an
 // equal share of the width left for it and the panels after it.

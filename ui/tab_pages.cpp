@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "ui/control_record.h"
+#include "ui/tab_control.h"
 
 namespace ui {
 
@@ -11,8 +12,8 @@ int AppendTab(HWND tab, const std::wstring& text) {
   item.mask = TCIF_TEXT | TCIF_IMAGE;
   item.pszText = const_cast<wchar_t*>(text.c_str());
   item.iImage = -1;
-  int count = static_cast<int>(SendMessageW(tab, TCM_GETITEMCOUNT, 0, 0));
-  return static_cast<int>(SendMessageW(tab, TCM_INSERTITEMW, count, reinterpret_cast<LPARAM>(&item)));
+  TabControl control(tab);
+  return control.Insert(control.Count(), item);
 }
 
 void AttachPage(HWND tab, int index, HWND page) {
@@ -32,7 +33,7 @@ namespace {
 RECT PageArea(HWND tab) {
   RECT area{};
   GetClientRect(tab, &area);
-  SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+  TabControl(tab).AdjustToDisplayArea(area);
   area.top += 1;
   return area;
 }

@@ -4,7 +4,15 @@
 #include <memory>
 
 #include "discovery/sketchup_running.h"
-#include "ui/kit.h"
+#include "ui/accessible.h"
+#include "ui/control.h"
+#include "ui/dpi.h"
+#include "ui/drawn.h"
+#include "ui/form.h"
+#include "ui/list_box.h"
+#include "ui/message_box.h"
+#include "ui/page_design.h"
+#include "ui/tooltip.h"
 #include "windows/window_list.h"
 #include "windows/window_ops.h"
 #include "windows/window_page_ids.h"

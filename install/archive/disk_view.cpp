@@ -22,11 +22,6 @@ std::wstring RelativeKey(const EntryPath& path, size_t count) {
 
 }  // namespace
 
-std::wstring FoldedCase(std::wstring text) {
-  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
-  return text;
-}
-
 bool IsInstallLeftover(const std::wstring& name) {
   static const std::wstring staged = FoldedCase(base::FromAnsi(kStagedSuffix));
   static const std::wstring kept = FoldedCase(base::FromAnsi(kKeptSuffix));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "install/archive/entry_name.h"
 
 // A name with the suffix of an install's staged or kept-back copies.
@@ -43,4 +44,4 @@ class DiskView {
   std::map<std::wstring, std::optional<Listing>> listings_;  // by the folded relative folder path
 };
 
-std::wstring FoldedCase(std::wstring text);
+using base::FoldedCase;  // the archive folds every name it compares

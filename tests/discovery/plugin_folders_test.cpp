@@ -67,7 +67,7 @@ TEST(HasNonAsciiCharTest, CountsCodeUnitsAbove128) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "last unit " << (c.text.empty() ? -1 : int(c.text.back())));
-    EXPECT_EQ(HasNonAsciiChar(c.text), c.nonAscii);
+    EXPECT_EQ(base::HasNonAsciiChar(c.text), c.nonAscii);
   }
 }
 

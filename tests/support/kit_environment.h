@@ -7,7 +7,8 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 
-#include "ui/kit.h"
+#include "ui/app_data.h"
+#include "ui/icon_group.h"
 
 namespace vqtest {
 

@@ -17,7 +17,9 @@
 #include "maintenance/maintenance_page.h"
 #include "maintenance/maintenance_page_ids.h"
 #include "support/kit_environment.h"
-#include "ui/kit.h"
+#include "ui/dpi.h"
+#include "ui/drawn.h"
+#include "ui/form.h"
 #include "windows/window_page.h"
 #include "windows/window_page_ids.h"
 

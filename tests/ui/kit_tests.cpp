@@ -13,7 +13,17 @@
 #include <vector>
 
 #include "support/kit_environment.h"
-#include "ui/kit.h"
+#include "ui/app_data.h"
+#include "ui/control.h"
+#include "ui/dpi.h"
+#include "ui/drawn.h"
+#include "ui/font.h"
+#include "ui/form.h"
+#include "ui/icon_group.h"
+#include "ui/list_box.h"
+#include "ui/status_bar.h"
+#include "ui/tooltip.h"
+#include "ui/ui_thread.h"
 
 namespace {
 

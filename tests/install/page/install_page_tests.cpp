@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/handles.h"
 #include "driver/box_answerer.h"
 #include "install/install_page.h"
 #include "install/package_download.h"
@@ -18,7 +19,8 @@
 #include "support/http_server.h"
 #include "settings.h"
 #include "support/kit_environment.h"
-#include "ui/kit.h"
+#include "ui/drawn.h"
+#include "ui/form.h"
 
 namespace fs = std::filesystem;
 using vqtest::Response;
