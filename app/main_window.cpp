@@ -17,7 +17,7 @@
 #include "ui/dpi.h"
 #include "ui/form.h"
 #include "ui/handles.h"
-#include "ui/page_design.h"
+#include "ui/page.h"
 #include "ui/status_bar.h"
 #include "ui/tab_control.h"
 #include "ui/tab_pages.h"

@@ -7,7 +7,7 @@
 #include "ui/form.h"
 #include "ui/list_box.h"
 #include "ui/message_box.h"
-#include "ui/page_design.h"
+#include "ui/page.h"
 #include "ui/tooltip.h"
 
 HWND AddVersionList(ui::Form& form, const VersionListDesign& design) {

@@ -13,7 +13,7 @@
 #include "discovery/version_list_box.h"
 #include "install/install_page_ids.h"
 #include "install/package_download.h"
-#include "ui/accessible.h"
+#include "ui/button_row.h"
 #include "ui/control.h"
 #include "ui/download.h"
 #include "ui/drawn.h"
@@ -21,9 +21,8 @@
 #include "ui/icon_group.h"
 #include "ui/list_box.h"
 #include "ui/message_box.h"
-#include "ui/page_design.h"
+#include "ui/page.h"
 #include "ui/progress_bar.h"
-#include "ui/tooltip.h"
 #include "ui/ui_thread.h"
 
 namespace {
@@ -158,20 +157,13 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
 
 void OnLoad(ui::Form&) { ListVersionsFromRegistry(page->list, *page->frame); }
 
-// The button shows only its icon; tools name it after the label beneath it.
-HWND AddIconButton(ui::Form& form, int id, int x, int y, const wchar_t* icon, const wchar_t* tooltip, int captionId) {
-  ui::ControlSpec control;
-  control.keyword = L"BUTTON";
-  control.id = id;
-  control.x = x, control.y = y, control.width = 50, control.height = 50;
-  control.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_ICON | BS_CENTER | BS_VCENTER;
-  HWND button = ui::AddControl(form, control);
-  ui::SetButtonIcon(button, icon);
-  ui::SetControlFont(button, ui::kPageBoldFont);
-  ui::SetTooltip(button, tooltip);
-  ui::NameAfterDrawn(button, captionId);
-  return button;
-}
+// The icon buttons show only their icon; tools name each after the label beneath it.
+constexpr ui::ButtonLook kIconButton{50, 50, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_ICON | BS_CENTER | BS_VCENTER,
+                                     ui::kPageBoldFont};
+constexpr ui::ButtonDesign kLaunchButton[] = {
+    {kCommand2, L"", 288, 124, L"启动对应版本的草图大师", 0, L"ICON_SKETCHUP", kLabel3}};
+constexpr ui::ButtonDesign kInstallButton[] = {
+    {kCommand1, L"", 288, 26, L"下载最新版插件并安装", 0, L"AAAAA_APPICON", kLabel2}};
 
 HWND AddSwitch(ui::Form& form) {
   ui::ControlSpec control;
@@ -185,12 +177,12 @@ HWND AddSwitch(ui::Form& form) {
   return group;
 }
 
-void AddControls(InstallPage& record) {
+bool AddControls(InstallPage& record) {
   ui::Form& form = *record.form;
   HWND switcher = AddSwitch(form);
   ui::AddLabel(form, kLabel2, 263, 81, 100, 20, L"安装/更新插件", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
   record.status = ui::AddLabel(form, kLabel1, 295, 210, 100, 20, L"", ui::kPageFont, ui::kAlignTopLeft | ui::kWrap);
-  AddIconButton(form, kCommand2, 288, 124, L"ICON_SKETCHUP", L"启动对应版本的草图大师", kLabel3);
+  if (!switcher || !ui::AddButtons(form, kIconButton, kLaunchButton)) return false;
   PrepareDownloadControl(record.winInet1, kDownloadPage);
 
   ui::ControlSpec progress;
@@ -199,16 +191,26 @@ void AddControls(InstallPage& record) {
   progress.x = 11, progress.y = 210, progress.width = 269, progress.height = 20;
   progress.style = WS_CHILD;
   record.progress = ui::ProgressBar(ui::AddControl(form, progress));
+  if (!record.progress.hwnd()) return false;
   record.progress.SetRange(1, 100);
   record.progress.SetPos(30);
 
   record.frame = ui::AddFrame(form, kFrame1, 11, 15, 200, 184, L"选择草图版本", ui::kPageFont);
-  AddIconButton(form, kCommand1, 288, 26, L"AAAAA_APPICON", L"下载最新版插件并安装", kLabel2);
+  if (!ui::AddButtons(form, kIconButton, kInstallButton)) return false;
   record.list = AddVersionList(form, {kList1, 15, 36, 193, 160, kFrame1});
+  if (!record.list) return false;
   ui::AddLabel(form, kLabel3, 263, 179, 100, 20, L"启动草图大师", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
 
   SetFocus(switcher);
   form.lastFocus = switcher;
+  return true;
+}
+
+bool BuildPage(ui::Form& form) {
+  page = std::make_unique<InstallPage>();
+  page->form = &form;
+  pageWindow = form.hwnd;
+  return AddControls(*page);
 }
 
 }  // namespace
@@ -227,16 +229,7 @@ HWND CreateInstallPage(HWND parent) {
   design.onCommand = OnCommand;
   design.onNotify = OnNotify;
   design.onLoad = OnLoad;
-  ui::Form* form = ui::CreateForm(design);
-  if (!form) return nullptr;
-  page = std::make_unique<InstallPage>();
-  page->form = form;
-  pageWindow = form->hwnd;
-  ui::SetFormIcons(*form, L"AAAAA_APPICON");
-  AddControls(*page);
-  ui::PostDeferredLoad(*form);
-  ui::ShowModeless(*form, SW_SHOWNORMAL);
-  return form->hwnd;
+  return ui::CreatePage(design, L"AAAAA_APPICON", BuildPage);
 }
 
 void SelectInstallVersion(int index) {

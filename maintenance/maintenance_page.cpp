@@ -1,5 +1,6 @@
 #include "maintenance/maintenance_page.h"
 
+#include <iterator>
 #include <memory>
 
 #include "base/files.h"
@@ -11,13 +12,13 @@
 #include "maintenance/maintenance_page_ids.h"
 #include "maintenance/uninstall.h"
 #include "settings.h"
+#include "ui/button_row.h"
 #include "ui/control.h"
 #include "ui/drawn.h"
 #include "ui/form.h"
 #include "ui/list_box.h"
 #include "ui/message_box.h"
-#include "ui/page_design.h"
-#include "ui/tooltip.h"
+#include "ui/page.h"
 #include "ui/web_page.h"
 
 namespace {
@@ -39,25 +40,27 @@ struct MaintenancePage {
 // Made by CreateMaintenancePage, freed when the page's window is destroyed.
 std::unique_ptr<MaintenancePage> page;
 
+// Command1's members by index, in the order of creation and of the Tab key.
 struct Command1Member {
   int index;
-  int id;
-  const wchar_t* caption;
-  int x, y;
-  const wchar_t* tooltip;
+  ui::ButtonDesign button;
 };
 
+// The uninstall button waits, disabled, for the load step to find the plug-in installed.
 constexpr Command1Member kCommand1[] = {
-    {kUninstallIndex, kCommand1Uninstall, L"卸载插件", 232, 41, L""},
-    {kPluginFolderIndex, kCommand1PluginFolder, L"插件目录", 317, 41, L""},
-    {kSketchUpFolderIndex, kCommand1SketchUpFolder, L"草图目录", 232, 89, L"打开草图大师启动程序所在目录"},
-    {kCheckIndex, kCommand1Check, L"环境检测", 317, 89, L"检测当前草图版本插件安装环境"},
-    {kWebsiteIndex, kCommand1Website, L"访问官网", 232, 137, L""},
+    {kUninstallIndex, {kCommand1Uninstall, L"卸载插件", 232, 41, L"", WS_DISABLED}},
+    {kPluginFolderIndex, {kCommand1PluginFolder, L"插件目录", 317, 41, L""}},
+    {kSketchUpFolderIndex, {kCommand1SketchUpFolder, L"草图目录", 232, 89, L"打开草图大师启动程序所在目录"}},
+    {kCheckIndex, {kCommand1Check, L"环境检测", 317, 89, L"检测当前草图版本插件安装环境"}},
+    {kWebsiteIndex, {kCommand1Website, L"访问官网", 232, 137, L""}},
 };
+constexpr size_t kCommand1Count = std::size(kCommand1);
+constexpr ui::ButtonLook kCommand1Look{80, 30, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER,
+                                       ui::kPageFont};
 
 int Command1IndexOf(int id) {
   for (const Command1Member& member : kCommand1)
-    if (member.id == id) return member.index;
+    if (member.button.id == id) return member.index;
   return -1;
 }
 
@@ -168,26 +171,26 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
   return false;
 }
 
-void AddControls(MaintenancePage& record) {
+bool AddControls(MaintenancePage& record) {
   ui::Form& form = *record.form;
   record.frame1 = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择草图版本", ui::kPageFont);
   record.list1 = AddVersionList(form, {kList1, 15, 36, 193, 185, kFrame1});
+  if (!record.list1) return false;
   ui::AddFrame(form, kFrame2, 224, 15, 180, 210, L"功能模块", ui::kPageFont);
 
-  for (const Command1Member& member : kCommand1) {
-    ui::ControlSpec button;
-    button.keyword = L"BUTTON";
-    button.id = member.id;
-    button.caption = member.caption;
-    button.x = member.x, button.y = member.y, button.width = 80, button.height = 30;
-    button.style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER | BS_VCENTER;
-    // The uninstall button waits for the load step to find the plug-in installed.
-    if (member.index == kUninstallIndex) button.style |= WS_DISABLED;
-    HWND hwnd = ui::AddControl(form, button);
-    ui::SetControlFont(hwnd, ui::kPageFont);
-    ui::SetTooltip(hwnd, member.tooltip);
-    if (member.index == kUninstallIndex) record.uninstall = hwnd;
-  }
+  ui::ButtonDesign buttons[kCommand1Count];
+  HWND made[kCommand1Count] = {};
+  for (size_t i = 0; i < kCommand1Count; ++i) buttons[i] = kCommand1[i].button;
+  if (!ui::AddButtons(form, kCommand1Look, buttons, kCommand1Count, made)) return false;
+  for (size_t i = 0; i < kCommand1Count; ++i)
+    if (kCommand1[i].index == kUninstallIndex) record.uninstall = made[i];
+  return true;
+}
+
+bool BuildPage(ui::Form& form) {
+  page = std::make_unique<MaintenancePage>();
+  page->form = &form;
+  return AddControls(*page);
 }
 
 }  // namespace
@@ -204,17 +207,7 @@ HWND CreateMaintenancePage(HWND parent) {
   design.handler = OnMessage;
   design.onCommand = OnCommand;
   design.onLoad = OnLoad;
-  ui::Form* form = ui::CreateForm(design);
-  if (!form) return nullptr;
-
-  page = std::make_unique<MaintenancePage>();
-  page->form = form;
-  AddControls(*page);
-  ui::SetFormIcons(*form, L"AAAAA_APPICON");
-
-  ui::PostDeferredLoad(*form);
-  ShowWindow(form->hwnd, SW_SHOWNORMAL);
-  return form->hwnd;
+  return ui::CreatePage(design, L"AAAAA_APPICON", BuildPage);
 }
 
 void FollowInstallSelection(int index, const std::wstring& installEntry) {

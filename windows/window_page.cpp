@@ -5,13 +5,14 @@
 
 #include "discovery/sketchup_running.h"
 #include "ui/accessible.h"
+#include "ui/button_row.h"
 #include "ui/control.h"
 #include "ui/dpi.h"
 #include "ui/drawn.h"
 #include "ui/form.h"
 #include "ui/list_box.h"
 #include "ui/message_box.h"
-#include "ui/page_design.h"
+#include "ui/page.h"
 #include "ui/tooltip.h"
 #include "windows/window_list.h"
 #include "windows/window_ops.h"
@@ -32,27 +33,21 @@ struct WindowPage {
 // Made by CreateWindowPage, freed when the page's window is destroyed.
 std::unique_ptr<WindowPage> page;
 
-struct ButtonRow {
-  int id;
-  int x, y;
-  const wchar_t* caption;
-  const wchar_t* tooltip;
-};
-
 constexpr int Command2Id(WindowOperation operation) { return kCommand2[static_cast<int>(operation)]; }
 
+constexpr ui::ButtonLook kButtonLook{80, 30, kButtonStyle, ui::kPageFont};
 // Command1 and Command2(0), then Command2(1..6): the order of creation and of the Tab key.
-constexpr ButtonRow kTopButtons[] = {
-    {kCommand1, 232, 41, L"刷新列表", L"刷新窗口列表"},
-    {Command2Id(WindowOperation::kResetPosition), 317, 41, L"重置位置", L"将窗口移到屏幕左上角"},
+constexpr ui::ButtonDesign kTopButtons[] = {
+    {kCommand1, L"刷新列表", 232, 41, L"刷新窗口列表"},
+    {Command2Id(WindowOperation::kResetPosition), L"重置位置", 317, 41, L"将窗口移到屏幕左上角"},
 };
-constexpr ButtonRow kOperationButtons[] = {
-    {Command2Id(WindowOperation::kPinOnTop), 232, 89, L"窗口置顶", L"将窗口位于顶层"},
-    {Command2Id(WindowOperation::kUnpin), 317, 89, L"取消置顶", L"取消窗口顶层"},
-    {Command2Id(WindowOperation::kDisable), 232, 137, L"禁用窗口", L"使窗口不接收鼠标键盘操作"},
-    {Command2Id(WindowOperation::kEnable), 317, 137, L"解除禁用", L"使窗口接收鼠标键盘操作"},
-    {Command2Id(WindowOperation::kShake), 232, 186, L"抖动窗口", L"标记窗口位置"},
-    {Command2Id(WindowOperation::kClose), 317, 186, L"关闭窗口", L"关掉窗口"},
+constexpr ui::ButtonDesign kOperationButtons[] = {
+    {Command2Id(WindowOperation::kPinOnTop), L"窗口置顶", 232, 89, L"将窗口位于顶层"},
+    {Command2Id(WindowOperation::kUnpin), L"取消置顶", 317, 89, L"取消窗口顶层"},
+    {Command2Id(WindowOperation::kDisable), L"禁用窗口", 232, 137, L"使窗口不接收鼠标键盘操作"},
+    {Command2Id(WindowOperation::kEnable), L"解除禁用", 317, 137, L"使窗口接收鼠标键盘操作"},
+    {Command2Id(WindowOperation::kShake), L"抖动窗口", 232, 186, L"标记窗口位置"},
+    {Command2Id(WindowOperation::kClose), L"关闭窗口", 317, 186, L"关掉窗口"},
 };
 
 // The Command2 index of a button id, or -1.
@@ -102,23 +97,6 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
 
 void OnLoad(ui::Form&) { RefreshWindowList(); }
 
-bool AddButtons(ui::Form& form, const ButtonRow* rows, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    const ButtonRow& row = rows[i];
-    ui::ControlSpec control;
-    control.keyword = L"BUTTON";
-    control.id = row.id;
-    control.caption = row.caption;
-    control.x = row.x, control.y = row.y, control.width = 80, control.height = 30;
-    control.style = kButtonStyle;
-    HWND button = ui::AddControl(form, control);
-    if (!button) return false;
-    ui::SetControlFont(button, ui::kPageFont);
-    ui::SetTooltip(button, row.tooltip);
-  }
-  return true;
-}
-
 bool AddControls(WindowPage& record) {
   ui::Form& form = *record.form;
   ui::ControlSpec control;
@@ -133,10 +111,19 @@ bool AddControls(WindowPage& record) {
   ui::ListBox(record.list).SetItemHeight(ui::ScaleY(kListItemHeight));
   ui::NameAfterDrawn(record.list, kFrame1);  // the frame comes later; the name is looked up when asked
 
-  if (!AddButtons(form, kTopButtons, std::size(kTopButtons))) return false;
+  if (!ui::AddButtons(form, kButtonLook, kTopButtons)) return false;
   record.frame = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择操作窗口", ui::kPageFont);
   ui::AddFrame(form, kFrame2, 224, 15, 180, 210, L"窗口管理", ui::kPageFont);
-  return AddButtons(form, kOperationButtons, std::size(kOperationButtons));
+  if (!ui::AddButtons(form, kButtonLook, kOperationButtons)) return false;
+  SetFocus(record.list);
+  form.lastFocus = record.list;
+  return true;
+}
+
+bool BuildPage(ui::Form& form) {
+  page = std::make_unique<WindowPage>();
+  page->form = &form;
+  return AddControls(*page);
 }
 }  // namespace
 
@@ -153,18 +140,7 @@ HWND CreateWindowPage(HWND parent) {
   design.handler = OnMessage;
   design.onCommand = OnCommand;
   design.onLoad = OnLoad;
-  ui::Form* form = ui::CreateForm(design);
-  if (!form) return nullptr;
-  page = std::make_unique<WindowPage>();
-  page->form = form;
-  if (!AddControls(*page)) {
-    DestroyWindow(form->hwnd);  // frees the record
-    return nullptr;
-  }
-  SetFocus(page->list);
-  form->lastFocus = page->list;
-  ui::PostDeferredLoad(*form);
-  return form->hwnd;
+  return ui::CreatePage(design, nullptr, BuildPage);  // its design names no icons
 }
 
 void RefreshWindowList() {
