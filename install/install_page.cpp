@@ -229,7 +229,7 @@ HWND CreateInstallPage(HWND parent) {
   design.onCommand = OnCommand;
   design.onNotify = OnNotify;
   design.onLoad = OnLoad;
-  return ui::CreatePage(design, L"AAAAA_APPICON", BuildPage);
+  return ui::CreatePage(design, L"AAAAA_APPICON", BuildPage, true);
 }
 
 void SelectInstallVersion(int index) {

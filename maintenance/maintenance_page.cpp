@@ -207,7 +207,7 @@ HWND CreateMaintenancePage(HWND parent) {
   design.handler = OnMessage;
   design.onCommand = OnCommand;
   design.onLoad = OnLoad;
-  return ui::CreatePage(design, L"AAAAA_APPICON", BuildPage);
+  return ui::CreatePage(design, L"AAAAA_APPICON", BuildPage, true);
 }
 
 void FollowInstallSelection(int index, const std::wstring& installEntry) {

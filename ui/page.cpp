@@ -2,7 +2,7 @@
 
 namespace ui {
 
-HWND CreatePage(const FormSpec& design, const wchar_t* iconResource, PageBuild build) {
+HWND CreatePage(const FormSpec& design, const wchar_t* iconResource, PageBuild build, bool show) {
   Form* form = CreateForm(design);
   if (!form) return nullptr;
   if (iconResource) SetFormIcons(*form, iconResource);
@@ -11,7 +11,7 @@ HWND CreatePage(const FormSpec& design, const wchar_t* iconResource, PageBuild b
     return nullptr;
   }
   PostDeferredLoad(*form);
-  ShowModeless(*form, SW_SHOWNORMAL);
+  if (show) ShowModeless(*form, SW_SHOWNORMAL);
   return form->hwnd;
 }
 

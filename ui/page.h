@@ -17,8 +17,9 @@ constexpr int kPageHeight = 239;
 using PageBuild = bool (*)(Form& form);
 
 // Creates the form as a page (design.parent its parent), gives it the icon resource (if any) as its icons,
-// runs build, posts the deferred load step and shows the page with a plain show. The page window,
-// or null when the window or its controls could not be made; nothing is left behind then.
-HWND CreatePage(const FormSpec& design, const wchar_t* iconResource, PageBuild build);
+// runs build, posts the deferred load step and, when its design says so, shows the page with a
+// plain show. The page window, or null when the window or its controls could not be made; nothing
+// is left behind then.
+HWND CreatePage(const FormSpec& design, const wchar_t* iconResource, PageBuild build, bool show);
 
 }  // namespace ui

@@ -140,7 +140,7 @@ HWND CreateWindowPage(HWND parent) {
   design.handler = OnMessage;
   design.onCommand = OnCommand;
   design.onLoad = OnLoad;
-  return ui::CreatePage(design, nullptr, BuildPage);  // its design names no icons
+  return ui::CreatePage(design, nullptr, BuildPage, false);  // no icons; it stays hidden for the main window to show
 }
 
 void RefreshWindowList() {
