@@ -147,7 +147,11 @@ HWND BuildPage(int index) {
   if (!page) return nullptr;
   ShowWindow(page, SW_HIDE);
   ui::PlacePage(mainWindow->tabs, page);
-  if (index == 0) SetInstallSelectionListener(OnInstallSelectionChanged);
+  if (index == 0) {
+    SetInstallSelectionListener(OnInstallSelectionChanged);
+    // The uninstall button's rule reads the install state, which an install changes.
+    SetInstallFinishedListener(RefreshUninstallButton);
+  }
   if (index == kMaintenanceTab) {
     SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
     SetMaintenanceBusyCheck(InstallRunning);
@@ -193,6 +197,20 @@ bool MainNotify(ui::Form&, const NMHDR& nm, LRESULT& result) {
   if (!mainWindow) return false;
   OnNotify(nm);
   result = FALSE;  // a tab change is always allowed
+  return true;
+}
+
+// Ctrl+Tab and Ctrl+PgDn go to the next tab, Ctrl+Shift+Tab and Ctrl+PgUp to the previous one,
+// wrapping, as in Windows' tabbed windows; the tab strip itself stays out of the Tab order.
+bool OnMainKey(ui::Form&, const MSG& key) {
+  if (!mainWindow || !mainWindow->tabs || GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return false;
+  const bool shift = GetKeyState(VK_SHIFT) < 0;
+  int step = 0;
+  if (key.wParam == VK_TAB) step = shift ? -1 : 1;
+  else if (key.wParam == VK_NEXT && !shift) step = 1;
+  else if (key.wParam == VK_PRIOR && !shift) step = -1;
+  if (step == 0) return false;
+  ui::StepTab(mainWindow->tabs, step);
   return true;
 }
 
@@ -292,6 +310,7 @@ void ShowMainWindow() {
   design.handler = MainHandler;
   design.onNotify = MainNotify;
   design.onLoad = OnMainLoad;
+  design.onKey = OnMainKey;
   ui::Form* form = ui::CreateForm(design);
   if (!form) return;
   mainWindow = std::make_unique<MainWindow>();

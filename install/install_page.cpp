@@ -37,6 +37,7 @@ struct InstallPage {
   ui::DownloadControl winInet1;      // WinInet1
   DataRoot folderToggle = DataRoot::kPerUser;
   InstallSelectionListener selectionListener = nullptr;
+  InstallFinishedListener finishedListener = nullptr;
   bool writing = false;        // an install's write pass runs
   HWND closeWaiting = nullptr;  // the window whose close waits for that write pass
 };
@@ -81,7 +82,12 @@ bool EndWrite() {
   return closing != nullptr;
 }
 
-constexpr DownloadPage kDownloadPage{OnPage, PageWindow, SetStatus, ShowProgress, SetProgress, SelectedEntry, BeginWrite, EndWrite};
+void InstallFinished() {
+  if (page && page->finishedListener) page->finishedListener();
+}
+
+constexpr DownloadPage kDownloadPage{OnPage,        PageWindow, SetStatus, ShowProgress, SetProgress,
+                                     SelectedEntry, BeginWrite, EndWrite,  InstallFinished};
 
 int Tell(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(page->form->hwnd, text, flags); }
 
@@ -238,6 +244,10 @@ void SelectInstallVersion(int index) {
 
 void SetInstallSelectionListener(InstallSelectionListener listener) {
   if (page) page->selectionListener = listener;
+}
+
+void SetInstallFinishedListener(InstallFinishedListener listener) {
+  if (page) page->finishedListener = listener;
 }
 
 bool InstallRunning() { return DownloadInProgress(); }

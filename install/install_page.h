@@ -13,6 +13,10 @@ void SelectInstallVersion(int index);
 using InstallSelectionListener = void (*)(int index, const std::wstring& entry);
 void SetInstallSelectionListener(InstallSelectionListener listener);
 
+// Called on the user-interface thread once an install's final box has closed, whatever its outcome.
+using InstallFinishedListener = void (*)();
+void SetInstallFinishedListener(InstallFinishedListener listener);
+
 // A download or its install is under way: from the start of a download to the end of its install.
 bool InstallRunning();
 

@@ -100,6 +100,7 @@ void OnDownloadComplete(void* file, const char*, size_t) {
     page.showProgress(false);
     page.setStatus(L"");
     state.downloading = false;
+    if (page.finished) page.finished();
   });
   if (!ended) state.downloading = false;
 }

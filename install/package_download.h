@@ -39,6 +39,7 @@ struct DownloadPage {
   // the program waits for it. endWrite is true when a close waited; it is then asked again.
   void (*beginWrite)() = nullptr;
   bool (*endWrite)() = nullptr;
+  void (*finished)() = nullptr;  // the install's final box has closed and the page is idle again
 };
 
 // Sets WinInet1's settings and its handlers (Headers, DownloadBegin, FileDownload,

@@ -216,6 +216,12 @@ void FollowInstallSelection(int index, const std::wstring& installEntry) {
   ApplyUninstallRule(installEntry);
 }
 
+void RefreshUninstallButton() {
+  if (!page) return;
+  ui::ListBox list(page->list1);
+  if (list.Selected() >= 0) ApplyUninstallRule(list.SelectedText());
+}
+
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener) {
   if (page) page->selectionListener = listener;
 }

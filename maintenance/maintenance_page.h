@@ -12,6 +12,9 @@ HWND CreateMaintenancePage(HWND parent);
 // The install page's selection changed: selects the same position here, without notifying
 // anyone, and sets the uninstall button for the entry selected there.
 void FollowInstallSelection(int index, const std::wstring& installEntry);
+// Applies the uninstall-button rule again to this page's selection: the install state it reads has
+// changed (an install has ended).
+void RefreshUninstallButton();
 // Called on the user-interface thread after the user changed this page's selection.
 using MaintenanceSelectionListener = void (*)(int index);
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener);

@@ -162,6 +162,34 @@ bool RegisterFormClass(const std::wstring& cls) {
   wc.lpszClassName = cls.c_str();
   return RegisterClassExW(&wc) != 0;
 }
+// The kit's form at the top of a window, or null.
+Form* TopForm(HWND hwnd) {
+  HWND root = hwnd ? GetAncestor(hwnd, GA_ROOT) : nullptr;
+  if (!root || reinterpret_cast<WNDPROC>(GetWindowLongPtrW(root, GWLP_WNDPROC)) != FormProc) return nullptr;
+  return FormFromWindow(root);
+}
+
+bool TakenByForm(const MSG& msg) {
+  Form* form = TopForm(msg.hwnd);
+  return form && form->onKey && IsWindowEnabled(form->hwnd) && form->onKey(*form, msg);
+}
+
+// Dialog navigation would send Enter to the top-level window as IDOK, which a page's button never
+// hears. A button presses once per press of the key, as with Space, not for each repeat.
+bool PressedByEnter(const MSG& msg) {
+  if (msg.wParam != VK_RETURN || !TopForm(msg.hwnd)) return false;
+  HWND button = GetFocus();
+  if (button != msg.hwnd || !IsWindowEnabled(button)) return false;
+  wchar_t cls[16] = {};
+  GetClassNameW(button, cls, 16);
+  const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
+  if (lstrcmpiW(cls, WC_BUTTONW) != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)) return false;
+  const bool repeat = (msg.lParam & (1 << 30)) != 0;
+  if (!repeat)
+    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
+  return true;
+}
 }  // namespace
 
 Form* FormFromWindow(HWND hwnd) { return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -177,6 +205,7 @@ Form* CreateForm(const FormSpec& design) {
   form->onCommand = design.onCommand;
   form->onNotify = design.onNotify;
   form->onLoad = design.onLoad;
+  form->onKey = design.onKey;
   form->font = DefaultFormFont();
   creating = form;
   HWND hwnd = CreateWindowExW(design.exStyle, cls.c_str(), design.caption.c_str(), design.style, ScaleX(design.x),
@@ -221,6 +250,7 @@ bool DispatchUiMessage(MSG& msg) {
     PostQuitMessage(static_cast<int>(msg.wParam));
     return false;
   }
+  if (msg.message == WM_KEYDOWN && (TakenByForm(msg) || PressedByEnter(msg))) return true;
   HWND active = GetActiveWindow();
   if (active && IsDialogMessageW(active, &msg)) return true;
   TranslateMessage(&msg);

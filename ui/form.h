@@ -32,6 +32,9 @@ using CommandHandler = bool (*)(Form& form, const Command& command);
 using NotifyHandler = bool (*)(Form& form, const NMHDR& notify, LRESULT& result);
 // The form's load work, run by the deferred load step after WM_SIZE and before the repaint.
 using FormLoad = void (*)(Form& form);
+// A key pressed in a top-level form or any window inside it, before dialog navigation sees it;
+// true when the form took it.
+using KeyHandler = bool (*)(Form& form, const MSG& key);
 
 // The deferred load step: posted by a form to itself at the end of its creation.
 constexpr UINT kMsgDeferredLoad = 0x1000;
@@ -47,6 +50,7 @@ struct FormSpec {
   CommandHandler onCommand = nullptr;
   NotifyHandler onNotify = nullptr;
   FormLoad onLoad = nullptr;
+  KeyHandler onKey = nullptr;  // top-level forms only
 };
 
 struct Form {
@@ -56,6 +60,7 @@ struct Form {
   CommandHandler onCommand = nullptr;
   NotifyHandler onNotify = nullptr;
   FormLoad onLoad = nullptr;
+  KeyHandler onKey = nullptr;
   HFONT font = nullptr;
   std::vector<std::unique_ptr<Drawn>> drawn;
   HWND lastFocus = nullptr;
@@ -75,7 +80,8 @@ void PostDeferredLoad(Form& form);
 void ShowModal(Form& form, int showCommand);
 void ShowModeless(Form& form, int showCommand);
 // Dispatches one message, offering it to the active window's dialog navigation first; false for
-// WM_QUIT, which it posts again for the loop outside.
+// WM_QUIT, which it posts again for the loop outside. A key goes first to its top-level form's key
+// handler, and Enter on a focused push button presses it, as Space does.
 bool DispatchUiMessage(MSG& msg);
 // Gives the form the icon resource as its big (48 × 48) and small (32 × 32) icon, both shared.
 void SetFormIcons(Form& form, const wchar_t* resourceName);

@@ -57,4 +57,23 @@ void PlacePage(HWND tab, HWND page) {
   if (page) MovePage(page, PageArea(tab));
 }
 
+namespace {
+bool Notify(HWND tab, UINT code) {
+  NMHDR notify{tab, static_cast<UINT_PTR>(GetDlgCtrlID(tab)), code};
+  return SendMessageW(GetParent(tab), WM_NOTIFY, notify.idFrom, reinterpret_cast<LPARAM>(&notify)) != 0;
+}
+}  // namespace
+
+void StepTab(HWND tab, int step) {
+  TabControl control(tab);
+  const int count = control.Count();
+  if (count <= 0) return;
+  const int selected = control.Selected();
+  const int next = ((selected < 0 ? 0 : selected) + step % count + count) % count;
+  if (next == selected) return;
+  if (Notify(tab, TCN_SELCHANGING)) return;  // TRUE keeps the selection
+  control.Select(next);
+  Notify(tab, TCN_SELCHANGE);
+}
+
 }  // namespace ui

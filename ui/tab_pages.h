@@ -13,5 +13,8 @@ HWND TabPage(HWND tab, int index);
 void PlacePages(HWND tab);
 // Places one page there, as PlacePages does: for a page attached after the others.
 void PlacePage(HWND tab, HWND page);
+// Moves the selection by step tabs, wrapping around, as a click on that tab would: the parent
+// hears TCN_SELCHANGING (and may refuse) and then TCN_SELCHANGE.
+void StepTab(HWND tab, int step);
 
 }  // namespace ui

@@ -6,6 +6,7 @@
 #include "driver/demo_sketchup.h"
 #include "driver/drawn_caption.h"
 #include "driver/files.h"
+#include "driver/keyboard.h"
 #include "driver/list_box.h"
 #include "driver/log_pixels.h"
 #include "driver/message_boxes.h"
