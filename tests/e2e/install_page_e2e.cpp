@@ -477,6 +477,67 @@ TEST_F(InstallPageE2eTest, UninstallDuringADownloadIsRefusedAndDeletesNothing) {
   ExpectInstalled(plugins, files);
 }
 
+// The uninstall button follows the install state, which an install changes: once the install's
+// box is closed it is on, with no touch of either list.
+TEST_F(InstallPageE2eTest, AfterAnInstallTheUninstallButtonIsOnWithNoTouchOfTheList) {
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021", standIn_).empty());
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("1.0"))));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  HWND maintenance = WaitForPage(tabs_, L"VorlinQuillo安装器_Form3");
+  ASSERT_NE(maintenance, nullptr);
+  HWND uninstall = ChildById(maintenance, kMaintenanceUninstallId);
+  ASSERT_NE(uninstall, nullptr);
+  ASSERT_FALSE(IsEnabled(uninstall)) << "on before anything was installed";
+
+  EXPECT_EQ(ClickInstallAndAnswer().text, kSucceeded);
+  ExpectIdle();
+  ASSERT_TRUE(ClickTab(tabs_, 1));
+  EXPECT_TRUE(WaitUntil([&] { return IsShown(maintenance) && IsEnabled(uninstall); })) << "卸载插件 stayed grey";
+}
+
+// Whether window lies above other in the Z-order.
+bool Above(HWND window, HWND other) {
+  for (HWND w = GetWindow(other, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+    if (w == window) return true;
+  return false;
+}
+
+// The install's box comes while the refusal of a second click is still up. The main window stays
+// disabled until the last box is closed, and each box stays above what lies beneath it.
+TEST_F(InstallPageE2eTest, TwoBoxesAtOnceKeepTheMainWindowDisabledUntilTheLastIsClosed) {
+  ASSERT_FALSE(InstallDemoVersion(L"SketchUp 2021", standIn_).empty());
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 20 * 1024)), 1024, 50));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  Click(install_);
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
+  Click(install_);
+  HWND refusal = WaitForMessageBox(program_.Id());
+  ASSERT_NE(refusal, nullptr);
+  EXPECT_EQ(ReadMessageBox(refusal).text, kDownloading);
+
+  HWND result = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (HWND box : MessageBoxes(program_.Id()))
+      if (box != refusal && IsWindowVisible(box)) result = box;
+    return result != nullptr;
+  }, 30000)) << "the install's box never came";
+  EXPECT_EQ(ReadMessageBox(result).text, kSucceeded);
+  EXPECT_FALSE(IsEnabled(main_));
+  EXPECT_TRUE(Above(result, refusal)) << "the install's box is beneath the refusal";
+
+  ASSERT_TRUE(AnswerMessageBox(result, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(result); }));
+  ASSERT_TRUE(IsWindow(refusal));
+  EXPECT_FALSE(IsEnabled(main_)) << "the main window answers while the refusal is still up";
+  EXPECT_TRUE(IsEnabled(refusal));
+  EXPECT_TRUE(Above(refusal, main_)) << "the refusal is hidden behind the main window";
+
+  ASSERT_TRUE(AnswerMessageBox(refusal, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(refusal); }));
+  EXPECT_TRUE(WaitUntil([&] { return IsEnabled(main_); })) << "the main window stayed disabled";
+  ExpectIdle();
+}
+
 // Closing while the package is written waits for the write to end, shows no box, and ends with 0;
 // the install is complete.
 TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
