@@ -54,6 +54,16 @@ bool MakeUnixLink(const std::wstring& link, const std::wstring& target) {
   return WaitFor([&] { return Exists(link); });
 }
 
+bool RemoveUnixLink(const std::wstring& link) {
+  // Wine's Unix name of a link is that of its target: the link is named through its folder.
+  const size_t slash = link.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return false;
+  std::wstring at = QuotedUnixName(link.substr(0, slash));
+  if (!at.empty()) at = at.substr(0, at.size() - 1) + L"/" + link.substr(slash + 1) + L"'";
+  if (at.empty() || !RunShell(L"rm -f " + at)) return false;
+  return WaitFor([&] { return !Exists(link); });
+}
+
 bool SwapFolderForLink(const std::wstring& path, const std::wstring& movedTo, const std::wstring& target) {
   const std::wstring at = QuotedUnixName(path), moved = QuotedUnixName(movedTo), to = QuotedUnixName(target);
   if (at.empty() || moved.empty() || to.empty() || !RunShell(L"mv " + at + L" " + moved + L" && ln -s " + to + L" " + at))
