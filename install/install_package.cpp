@@ -1,5 +1,7 @@
 #include "install/install_package.h"
 
+#include <windows.h>
+
 #include <optional>
 
 #include "base/text.h"
@@ -10,6 +12,10 @@
 InstallResult JudgeDownload(const DownloadRecord& download) {
   if (download.statusCode == 0) return InstallResult::kServerUnreachable;
   if (download.statusCode < 200 || download.statusCode > 299) return InstallResult::kServerError;
+  if (download.writeError == ERROR_DISK_FULL || download.writeError == ERROR_HANDLE_DISK_FULL)
+    return InstallResult::kDownloadNoSpace;
+  if (download.writeError != 0) return InstallResult::kDownloadCannotWrite;
+  if (download.overLimit) return InstallResult::kDownloadTooLarge;
   // WinINet ends a body that falls short of its length without an error, and a cut body can still
   // open as an archive when it ends right after a stored inner one.
   if (download.announcedLength != 0 && download.received != download.announcedLength)

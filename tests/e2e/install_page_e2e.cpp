@@ -48,7 +48,7 @@ const wchar_t kSketchUpRunning[] = L"检测到草图大师正在运行，请先�
 const wchar_t kNoProgram[] = L"未检测到草图大师程序，请手动运行！";
 const wchar_t kCannotCreateFile[] = L"创建文件失败，请尝试以管理员身份运行本程序！";
 const wchar_t kUnreachable[] = L"无法连接下载服务器，请检查网络连接后重试。";
-const wchar_t kCut[] = L"下载中断：服务器在传输完成前关闭了连接，请重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
+const wchar_t kCut[] = L"下载中断，安装包未能完整下载，请检查网络后重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
 const wchar_t kInstalling[] = L"开始安装。。。";
 constexpr int kMaintenanceUninstallId = 102;
 
@@ -418,7 +418,7 @@ TEST_F(InstallPageE2eTest, ABodyCutShortOfItsLengthIsRefusedAndThePluginsFolderS
   EXPECT_EQ(box.text.rfind(kCut, 0), 0u) << Text(box.text);
   ExpectIdle();
   EXPECT_EQ(ziptest::TakeSnapshot(plugins), before);
-  EXPECT_EQ(ReadFileBytes(TempPackageFile()), std::optional<std::string>(package));
+  EXPECT_FALSE(PathExists(TempPackageFile())) << "a cut package is not left behind";
 }
 
 // Wine's WinINet answers a reset before the status line with a blank header block; a reset after
@@ -736,8 +736,8 @@ TEST_F(InstallPageE2eTest, NotFoundShowsTheStatusLineAndTheNextDownloadReplacesT
   ExpectIdle();
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
   EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.rb"));
-  // The error page stays in the temporary package file, as received.
-  EXPECT_EQ(ReadFileBytes(TempPackageFile()), std::optional<std::string>(notFoundPage));
+  // What came is not kept: the temporary package file goes with every failed install.
+  EXPECT_FALSE(PathExists(TempPackageFile()));
 
   const std::vector<PackageFile> files = PluginFiles("1.0");
   server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
