@@ -26,6 +26,7 @@ InstallResult JudgeDownload(const DownloadRecord& download) {
 InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath) {
   if (entry.empty()) return {InstallResult::kNoVersionChosen, {}};
   std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
+  if (folder.empty()) return {InstallResult::kEnvironmentMissing, PluginFolderVariable(PluginFolder::kAutomatic)};
   // A folder that the code page cannot name is not found, so it fails here already.
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
   std::optional<std::string> target = base::ToAnsi(folder);

@@ -102,7 +102,9 @@ void Uninstall(const std::wstring& entry) {
 }
 
 void OpenPluginFolder(const std::wstring& entry) {
-  if (!ExploreFolder(GetPluginFolder(entry, PluginFolder::kPerUser))) Message(kOpenFailed);
+  // Without APPDATA there is no folder: the shell would explore something else.
+  const std::wstring folder = GetPluginFolder(entry, PluginFolder::kPerUser);
+  if (folder.empty() || !ExploreFolder(folder)) Message(kOpenFailed);
 }
 
 void ShowSketchUpFolder(const std::wstring& entry) {

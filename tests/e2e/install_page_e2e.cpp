@@ -387,6 +387,33 @@ TEST_F(InstallPageE2eTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
 
 // Closing asks nothing, also during a download: the program ends at once with exit code 0, nothing
 // is written to the Plugins folder, and the next start is a normal first start.
+// Started without APPDATA and ALLUSERSPROFILE, as a broken logon can leave a session: the
+// version is still listed from the registry, and the install names the missing variable instead
+// of making a Plugins folder at the root of a drive.
+TEST_F(InstallPageE2eTest, WithoutTheDataFolderVariablesTheInstallFailsAndMakesNothingAtADriveRoot) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("1.0"))));
+  const std::wstring program = ProgramPath();
+  const std::vector<std::wstring> roots = {L"C:\\SketchUp", program.substr(0, 2) + L"\\SketchUp"};
+  for (const std::wstring& root : roots) ASSERT_FALSE(PathExists(root)) << Text(root);
+  const std::wstring appData = EnvironmentValue(L"APPDATA"), allUsers = EnvironmentValue(L"ALLUSERSPROFILE");
+  SetEnvironmentVariableW(L"APPDATA", nullptr);
+  SetEnvironmentVariableW(L"ALLUSERSPROFILE", nullptr);
+  StartLoaded();
+  SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+  SetEnvironmentVariableW(L"ALLUSERSPROFILE", allUsers.c_str());
+  ASSERT_FALSE(HasFatalFailure());
+
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(L"无法确定插件目录：环境变量 ALLUSERSPROFILE 未设置。请检查系统设置后重试。", 0), 0u)
+      << Text(box.text);
+  ExpectIdle();
+  for (const std::wstring& root : roots) EXPECT_FALSE(PathExists(root)) << Text(root);
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+}
+
 TEST_F(InstallPageE2eTest, ClosingDuringADownloadEndsTheProgramAtOnce) {
   const std::wstring entry = L"SketchUp 2021";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());

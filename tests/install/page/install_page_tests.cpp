@@ -315,6 +315,27 @@ TEST_F(InstallPageTest, AWriteThatFailsEndsTheDownloadWithItsSentence) {
   }
 }
 
+// Without the variable its Plugins folder is built from, the install names the variable and
+// makes nothing at the root of the current drive.
+TEST_F(InstallPageTest, AMissingVariableFailsTheInstallAndMakesNothingAtTheDriveRoot) {
+  wchar_t previous[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(root_.wstring().c_str()));  // on C:, whatever happens
+  const fs::path driveRoot = root_.root_path() / "SketchUp";
+  ASSERT_FALSE(fs::exists(driveRoot));
+  server_.Route(kPackagePath, Response::Ok(GoodPackage()));
+  _putenv_s("APPDATA", "");
+  _putenv_s("ALLUSERSPROFILE", "");
+  const driver::SeenBox box = InstallAndWait();
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(box.caption, L"安装失败！");
+  EXPECT_EQ(box.text.rfind(L"无法确定插件目录：环境变量 APPDATA 未设置。请检查系统设置后重试。", 0), 0u);
+  EXPECT_FALSE(fs::exists(driveRoot));
+  EXPECT_FALSE(TempFileExists());
+  ExpectIdle();
+  fs::remove_all(driveRoot);
+}
+
 TEST_F(InstallPageTest, UnreachableServerIsSaidPlainlyNotWithEarlierHeaders) {
   server_.Route(kPackagePath, vqtest::Response::Status(404, "Not Found", "<html>missing</html>"));
   EXPECT_EQ(InstallAndWait().caption, L"安装失败！");
