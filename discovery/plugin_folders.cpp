@@ -7,11 +7,20 @@
 
 namespace {
 
+// Without its variable the path would begin at the root of the current drive: there is none.
 std::wstring PluginFolderUnder(const char* variable, const std::wstring& entry) {
-  return base::ReadEnvironmentVariable(variable) + L"\\SketchUp\\" + entry + L"\\SketchUp\\Plugins";
+  const std::wstring root = base::ReadEnvironmentVariable(variable);
+  if (root.empty()) return {};
+  return root + L"\\SketchUp\\" + entry + L"\\SketchUp\\Plugins";
 }
 
-bool HasLoaderFile(const std::wstring& folder) { return base::PathExists(folder + L"\\" + kLoaderFileName); }
+bool HasLoaderFile(const std::wstring& folder) {
+  return !folder.empty() && base::PathExists(folder + L"\\" + kLoaderFileName);
+}
+
+PluginFolder ChosenFolder() {
+  return base::HasNonAsciiChar(base::GetLoginUserName()) ? PluginFolder::kAllUsers : PluginFolder::kPerUser;
+}
 
 }  // namespace
 
@@ -22,9 +31,14 @@ std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice) {
     case PluginFolder::kAllUsers:
       return PluginFolderUnder("ALLUSERSPROFILE", entry);
     case PluginFolder::kAutomatic:
-      return GetPluginFolder(entry, base::HasNonAsciiChar(base::GetLoginUserName()) ? PluginFolder::kAllUsers : PluginFolder::kPerUser);
+      return GetPluginFolder(entry, ChosenFolder());
   }
   return {};
+}
+
+const wchar_t* PluginFolderVariable(PluginFolder choice) {
+  if (choice == PluginFolder::kAutomatic) choice = ChosenFolder();
+  return choice == PluginFolder::kAllUsers ? L"ALLUSERSPROFILE" : L"APPDATA";
 }
 
 bool IsPluginInstalled(const std::wstring& entry, PluginFolder which) {

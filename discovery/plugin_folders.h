@@ -12,7 +12,10 @@ enum class PluginFolder { kAutomatic = 0, kPerUser = 1, kAllUsers = 2 };
 
 // The Plugins folder of a version entry, without a trailing backslash: per user (APPDATA), all
 // users (ALLUSERSPROFILE), or chosen automatically: all users when the login name, and with it
-// the per-user path, is not plain ASCII.
+// the per-user path, is not plain ASCII. Empty when the variable is not set or empty.
 std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice);
+// The environment variable that folder is built from, "APPDATA" or "ALLUSERSPROFILE"; for the
+// automatic choice, that of the folder it picks.
+const wchar_t* PluginFolderVariable(PluginFolder choice);
 // Whether the loader file (or anything of its name) is in folder 1, folder 2 or either.
 bool IsPluginInstalled(const std::wstring& entry, PluginFolder which);

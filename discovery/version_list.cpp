@@ -15,8 +15,10 @@ namespace {
 
 constexpr DWORD kLastSubKeyIndex = 1000;
 
+// Empty when its variable is not set or empty: the root of the current drive is no data root.
 std::wstring DataRootFolder(DataRoot root) {
-  return base::ReadEnvironmentVariable(root == DataRoot::kPerUser ? "APPDATA" : "ALLUSERSPROFILE") + L"\\SketchUp\\";
+  const std::wstring folder = base::ReadEnvironmentVariable(root == DataRoot::kPerUser ? "APPDATA" : "ALLUSERSPROFILE");
+  return folder.empty() ? folder : folder + L"\\SketchUp\\";
 }
 
 }  // namespace
@@ -41,7 +43,9 @@ std::vector<std::wstring> FindRegistryVersions() {
 
 std::vector<std::wstring> FindFolderVersions(DataRoot root) {
   std::vector<std::wstring> versions;
-  std::optional<std::string> pattern = base::ToAnsi(DataRootFolder(root) + L"SketchUp *");
+  const std::wstring folder = DataRootFolder(root);
+  if (folder.empty()) return versions;
+  std::optional<std::string> pattern = base::ToAnsi(folder + L"SketchUp *");
   if (!pattern) return versions;
   WIN32_FIND_DATAA found{};
   base::UniqueFind find(FindFirstFileA(pattern->c_str(), &found));

@@ -4,11 +4,12 @@
 
 namespace {
 
-// One reason: the sentence that the subject follows (null when the reason names nothing), and the
-// sentence without a subject.
+// One reason: the sentence that the subject follows (null when the reason names nothing), what
+// comes after the subject, and the sentence without a subject.
 struct Reason {
   const wchar_t* naming;
   const wchar_t* alone;
+  const wchar_t* after = L"";
 };
 
 Reason ExtractReason(ExtractStatus status) {
@@ -24,8 +25,8 @@ Reason ExtractReason(ExtractStatus status) {
     case ExtractStatus::kNoSpace:
       return {nullptr, L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试。"};
     case ExtractStatus::kFileInUse:
-      return {L"文件正被其他程序使用，无法替换，请关闭草图大师后重试：",
-              L"有文件正被其他程序使用，无法替换，请关闭草图大师后重试。"};
+      return {L"文件正被其他程序使用，无法替换：", L"有文件正被其他程序使用，无法替换。请退出草图大师后重试。",
+              L"。请退出草图大师后重试。"};
     case ExtractStatus::kCannotWrite:
       return {L"无法写入文件或文件夹：", L"无法写入插件目录，请检查权限后重试。"};
     case ExtractStatus::kReparsePoint:
@@ -43,7 +44,16 @@ Reason ResultReason(const InstallOutcome& outcome) {
     case InstallResult::kServerError:
       return {nullptr, L"下载服务器未能提供插件安装包，请稍后重试。"};
     case InstallResult::kDownloadCut:
-      return {nullptr, L"下载中断：服务器在传输完成前关闭了连接，请重试。"};
+      return {nullptr, L"下载中断，安装包未能完整下载，请检查网络后重试。"};
+    case InstallResult::kDownloadTooLarge:
+      return {nullptr, L"下载的文件过大，不是有效的插件安装包，已停止下载。"};
+    case InstallResult::kDownloadNoSpace:
+      return {nullptr, L"磁盘空间不足，无法保存下载的安装包，请清理磁盘后重试。"};
+    case InstallResult::kDownloadCannotWrite:
+      return {L"无法写入下载的安装包：", L"无法写入下载的安装包，请检查临时文件夹的权限后重试。"};
+    case InstallResult::kEnvironmentMissing:
+      return {L"无法确定插件目录：环境变量 ", L"无法确定插件目录：所需的环境变量未设置。请检查系统设置后重试。",
+              L" 未设置。请检查系统设置后重试。"};
     case InstallResult::kNoVersionChosen:
       return {nullptr, L"未选择草图版本，请选择要安装的草图版本后重试。"};
     case InstallResult::kPluginsFolderFailed:
@@ -67,8 +77,9 @@ std::wstring OneLine(std::wstring text) {
 
 std::wstring InstallFailureText(const InstallOutcome& outcome, const DownloadRecord& download) {
   const Reason reason = ResultReason(outcome);
-  std::wstring text = outcome.subject.empty() || !reason.naming ? std::wstring(reason.alone)
-                                                                 : reason.naming + OneLine(outcome.subject);
+  std::wstring text = outcome.subject.empty() || !reason.naming
+                         ? std::wstring(reason.alone)
+                         : reason.naming + OneLine(outcome.subject) + reason.after;
   const std::string& response = download.headers.empty() ? download.statusLine : download.headers;
   if (!response.empty()) text += L"\r\n\r\n" + base::FromAnsi(response);
   return text;

@@ -1,5 +1,7 @@
 #include "install/install_package.h"
 
+#include <windows.h>
+
 #include <optional>
 
 #include "base/text.h"
@@ -10,6 +12,10 @@
 InstallResult JudgeDownload(const DownloadRecord& download) {
   if (download.statusCode == 0) return InstallResult::kServerUnreachable;
   if (download.statusCode < 200 || download.statusCode > 299) return InstallResult::kServerError;
+  if (download.writeError == ERROR_DISK_FULL || download.writeError == ERROR_HANDLE_DISK_FULL)
+    return InstallResult::kDownloadNoSpace;
+  if (download.writeError != 0) return InstallResult::kDownloadCannotWrite;
+  if (download.overLimit) return InstallResult::kDownloadTooLarge;
   // WinINet ends a body that falls short of its length without an error, and a cut body can still
   // open as an archive when it ends right after a stored inner one.
   if (download.announcedLength != 0 && download.received != download.announcedLength)
@@ -20,6 +26,7 @@ InstallResult JudgeDownload(const DownloadRecord& download) {
 InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath) {
   if (entry.empty()) return {InstallResult::kNoVersionChosen, {}};
   std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
+  if (folder.empty()) return {InstallResult::kEnvironmentMissing, PluginFolderVariable(PluginFolder::kAutomatic)};
   // A folder that the code page cannot name is not found, so it fails here already.
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
   std::optional<std::string> target = base::ToAnsi(folder);

@@ -12,6 +12,8 @@ struct DownloadRecord {
   std::string headers;           // the header block (code page); "" when none came, it was blank or too large
   uint32_t announcedLength = 0;  // Content-Length; 0 when there was none
   uint64_t received = 0;         // the bytes that FileDownload brought
+  bool overLimit = false;        // no Content-Length, and more came than a package may be: reading stopped
+  uint32_t writeError = 0;       // why a write to the temporary package file failed; 0 when none did
 };
 
 enum class InstallResult {
@@ -19,6 +21,10 @@ enum class InstallResult {
   kServerUnreachable,     // no response with a status line came: refused, reset, silent, or no HTTP
   kServerError,           // the response's status is not a success (404, 500, ...)
   kDownloadCut,           // the body is not as long as its Content-Length announced
+  kDownloadTooLarge,      // no Content-Length, and the body went on past what a package may be
+  kDownloadNoSpace,       // the temporary package file could not take the body: the disk is full
+  kDownloadCannotWrite,   // the temporary package file could not be written otherwise; subject: the file
+  kEnvironmentMissing,    // the variable the Plugins folder is built from is not set; subject: its name
   kNoVersionChosen,       // no version was selected when the download ended
   kPluginsFolderFailed,   // the Plugins folder could not be made; subject: the folder
   kPackageRefused,        // the extraction stopped; extractStatus and subject say why

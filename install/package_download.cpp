@@ -6,6 +6,7 @@
 
 #include "base/handles.h"
 #include "base/temp_folder.h"
+#include "base/text.h"
 #include "install/install_messages.h"
 #include "install/install_package.h"
 #include "settings.h"
@@ -22,6 +23,8 @@ struct DownloadState {
   DownloadRecord download;
   int shownProgress = -1;  // the bar's position as the worker last set it
   DownloadPage page;
+  uint64_t unannouncedLimit = kUnannouncedDownloadLimit;
+  TempFileWriter write = ::WriteFile;
 };
 DownloadState state;
 
@@ -44,10 +47,23 @@ void OnDownloadBegin(void*, uint32_t contentLength) {
   });
 }
 
+// A non-zero answer stops the reading: a body without a length that goes on and on, or a chunk
+// that the temporary file did not take whole.
 int OnFileDownload(void* file, const char* chunk, int length, uint64_t received, uint32_t contentLength) {
-  DWORD written = 0;
-  WriteFile(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr);
   state.download.received = received;
+  if (contentLength == 0 && received > state.unannouncedLimit) {
+    state.download.overLimit = true;
+    return 1;
+  }
+  DWORD written = 0;
+  if (!state.write(static_cast<HANDLE>(file), chunk, static_cast<DWORD>(length), &written, nullptr)) {
+    state.download.writeError = GetLastError();
+    return 1;
+  }
+  if (written != static_cast<DWORD>(length)) {
+    state.download.writeError = ERROR_HANDLE_DISK_FULL;  // a short write without an error: no room left
+    return 1;
+  }
   // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
   // position changes (about a hundred per download instead of one per 4 KB chunk).
   int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
@@ -69,6 +85,7 @@ void OnDownloadComplete(void* file, const char*, size_t) {
   const DownloadPage& page = state.page;
   const DownloadRecord download = FinishedDownload();
   InstallOutcome outcome{JudgeDownload(download)};
+  if (outcome.result == InstallResult::kDownloadCannotWrite) outcome.subject = base::FromAnsi(TempPackagePath());
   const bool extract = outcome.result == InstallResult::kInstalled;
 
   std::wstring entry;
@@ -79,14 +96,17 @@ void OnDownloadComplete(void* file, const char*, size_t) {
     page.setStatus(L"开始安装。。。");
     entry = page.selectedEntry();
   });
+  const std::string package = TempPackagePath();
+  // Whatever the outcome, what came is of no more use: a cut or refused package is never retried
+  // from the disk, and one stopped as too large would only take up the space.
   if (!pageThere) {
+    DeleteFileA(package.c_str());
     state.downloading = false;
     return;
   }
-  const std::string package = TempPackagePath();
   if (extract) outcome = InstallPackage(entry, package);
   const bool installed = outcome.result == InstallResult::kInstalled;
-  if (installed) DeleteFileA(package.c_str());
+  DeleteFileA(package.c_str());
   const std::wstring text = installed ? std::wstring(L"安装成功！") : InstallFailureText(outcome, download);
 
   const bool ended = page.run([&] {
@@ -129,6 +149,9 @@ void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& p
   ui::SetDownloadHandler(winInet1, L"FileDownload", OnFileDownload);
   ui::SetDownloadHandler(winInet1, L"DownloadComplete", OnDownloadComplete);
 }
+
+void SetUnannouncedDownloadLimit(uint64_t bytes) { state.unannouncedLimit = bytes; }
+void SetTempFileWriter(TempFileWriter write) { state.write = write ? write : ::WriteFile; }
 
 bool DownloadInProgress() { return state.downloading; }
 

@@ -46,6 +46,15 @@ struct DownloadPage {
 // DownloadComplete), which report to page.
 void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page);
 
+// The most a download without Content-Length may bring before it is stopped as too large: 512 MiB
+// unless a test lowers it to reach it quickly.
+constexpr uint64_t kUnannouncedDownloadLimit = uint64_t{512} << 20;
+void SetUnannouncedDownloadLimit(uint64_t bytes);
+// How each chunk goes into the temporary package file: WriteFile, unless a test stands in a disk
+// that fills (nullptr puts WriteFile back).
+using TempFileWriter = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+void SetTempFileWriter(TempFileWriter write);
+
 // The download-in-progress flag: set from the start of a download to the end of its install.
 bool DownloadInProgress();
 

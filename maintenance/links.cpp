@@ -2,67 +2,117 @@
 
 #include <windows.h>
 
-#include <cwctype>
+#include <vector>
 
 #include "base/handles.h"
 
 namespace {
 
-// The path the system reaches when it opens path, "" when it cannot be opened. Opening asks for
-// no access, so a file held by another program is still looked at.
-std::wstring ReachedPath(const std::wstring& path) {
-  base::UniqueFile opened(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!opened) return {};
-  wchar_t reached[2048] = {};
-  const DWORD length = GetFinalPathNameByHandleW(opened.get(), reached, 2048, FILE_NAME_NORMALIZED);
-  if (length == 0 || length >= 2048) return {};
-  return std::wstring(reached, length);
+constexpr DWORD kLookAccess = FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCHRONIZE;
+// Never through a junction: the handle is the reparse point itself, which the check then refuses.
+constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
+
+// Without FILE_SHARE_DELETE, so that nobody renames or replaces the item while it is held.
+base::UniqueFile OpenHeld(const std::wstring& path, DWORD access) {
+  return base::UniqueFile(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, kOpenFlags, nullptr));
 }
 
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::towlower(a[i]) != std::towlower(b[i])) return false;
-  return true;
-}
+struct Child {
+  std::wstring name;
+  DWORD attributes = 0;
+};
 
-// Compared with the folder's own reached path, so that short names or a link above the Plugins
-// folder (the user's own arrangement) do not count.
-bool LeadsElsewhere(const std::wstring& folderReached, const std::wstring& path, const std::wstring& name) {
-  const std::wstring reached = ReachedPath(path);
-  return reached.empty() || folderReached.empty() || !SameIgnoringCase(reached, folderReached + L"\\" + name);
-}
-
-bool HoldsLinkBelow(const std::wstring& folder, const std::wstring& folderReached) {
-  WIN32_FIND_DATAW found{};
-  base::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &found));
-  if (!find) {
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+// The folder's items as its handle lists them, so the folder listed is the one checked; false
+// when the listing breaks off.
+bool ListChildren(HANDLE folder, std::vector<Child>& children) {
+  std::vector<ULONGLONG> buffer(8 * 1024);  // 64 KB, aligned as the records need
+  auto* bytes = reinterpret_cast<unsigned char*>(buffer.data());
+  for (;;) {
+    if (!GetFileInformationByHandleEx(folder, FileIdBothDirectoryInfo, bytes,
+                                      static_cast<DWORD>(buffer.size() * sizeof(ULONGLONG))))
+      return GetLastError() == ERROR_NO_MORE_FILES;
+    for (size_t at = 0;;) {
+      const auto* item = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes + at);
+      std::wstring name(item->FileName, item->FileNameLength / sizeof(wchar_t));
+      if (name != L"." && name != L"..") children.push_back({std::move(name), item->FileAttributes});
+      if (item->NextEntryOffset == 0) break;
+      at += item->NextEntryOffset;
+    }
   }
-  do {
-    const std::wstring name = found.cFileName;
-    if (name == L"." || name == L"..") continue;
-    const std::wstring path = folder + L"\\" + name;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || LeadsElsewhere(folderReached, path, name))
-      return true;
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && HoldsLinkBelow(path, folderReached + L"\\" + name))
-      return true;
-  } while (FindNextFileW(find.get(), &found));
-  return GetLastError() != ERROR_NO_MORE_FILES;
+}
+
+bool IsFolder(const Child& child) { return (child.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool IsReparsePoint(const Child& child) { return (child.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
+
+bool MarkDeleted(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{TRUE};
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
+}
+
+// The first walk: kStoppedByLink when any item of the tree leads elsewhere, kFailed when a part of
+// it cannot be looked at.
+Removal CheckTree(const base::ResolvedFolder& root, const std::wstring& path) {
+  base::UniqueFile folder(CreateFileW(path.c_str(), kLookAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
+  if (!folder) return Removal::kFailed;
+  if (!root.ReachesOwnPath(folder.get(), path)) return Removal::kStoppedByLink;
+  std::vector<Child> children;
+  if (!ListChildren(folder.get(), children)) return Removal::kFailed;
+  Removal verdict = Removal::kRemoved;
+  for (const Child& child : children) {
+    const std::wstring childPath = path + L"\\" + child.name;
+    if (IsReparsePoint(child)) return Removal::kStoppedByLink;
+    Removal found = Removal::kRemoved;
+    if (IsFolder(child)) {
+      found = CheckTree(root, childPath);
+    } else {
+      base::UniqueFile file(CreateFileW(childPath.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        kOpenFlags, nullptr));
+      if (!file) found = Removal::kFailed;
+      else if (!root.ReachesOwnPath(file.get(), childPath)) found = Removal::kStoppedByLink;
+    }
+    if (found == Removal::kStoppedByLink) return found;
+    if (found == Removal::kFailed) verdict = found;
+  }
+  return verdict;
+}
+
+Removal DeleteTree(const base::ResolvedFolder& root, const std::wstring& path) {
+  base::UniqueFile folder = OpenHeld(path, DELETE | kLookAccess);
+  if (!folder) return Removal::kFailed;
+  if (!root.ReachesOwnPath(folder.get(), path)) return Removal::kStoppedByLink;
+  std::vector<Child> children;
+  if (!ListChildren(folder.get(), children)) return Removal::kFailed;
+  Removal verdict = Removal::kRemoved;
+  for (const Child& child : children) {
+    if (IsReparsePoint(child)) return Removal::kStoppedByLink;
+    const std::wstring childPath = path + L"\\" + child.name;
+    Removal removed = IsFolder(child) ? DeleteTree(root, childPath) : RemoveOwnFile(root, childPath);
+    if (removed == Removal::kStoppedByLink) return removed;
+    if (removed == Removal::kFailed) verdict = removed;
+  }
+  if (verdict == Removal::kRemoved && !MarkDeleted(folder.get())) verdict = Removal::kFailed;
+  return verdict;
 }
 
 }  // namespace
 
-bool IsLink(const std::wstring& folder, const std::wstring& name) {
-  const std::wstring path = folder + L"\\" + name;
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    const DWORD error = GetLastError();
-    return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
-  }
-  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) || LeadsElsewhere(ReachedPath(folder), path, name);
+Removal RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path) {
+  base::UniqueFile file = OpenHeld(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+  if (!file) return Removal::kFailed;
+  if (!root.ReachesOwnPath(file.get(), path)) return Removal::kStoppedByLink;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return Removal::kFailed;
+  return MarkDeleted(file.get()) ? Removal::kRemoved : Removal::kFailed;
 }
 
-bool HoldsLink(const std::wstring& folder) { return HoldsLinkBelow(folder, ReachedPath(folder)); }
+Removal RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,
+                      const std::function<void()>& betweenWalks) {
+  const Removal checked = CheckTree(root, path);
+  if (checked != Removal::kRemoved) return checked;
+  if (betweenWalks) betweenWalks();
+  return DeleteTree(root, path);
+}

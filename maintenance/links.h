@@ -1,12 +1,23 @@
 #pragma once
-// Links in a Plugins folder: a junction, a symbolic link, or anything else that leads elsewhere.
-// The uninstall deletes nothing through one, since what lies behind it is not the plug-in's.
+// Deleting the plug-in's own files from a Plugins folder by handles, never through a link: each
+// item is opened, checked to lead to its own path under the Plugins folder as it was resolved when
+// the cleaning began (base/reached_path.h), and deleted through that same handle. A junction, a
+// symbolic link or a file link stays, and so does what lies behind it.
+#include <functional>
 #include <string>
 
-// True when folder\name is a reparse point or is reached as another path than that (Wine shows a
-// link to a file as a plain file but resolves it), or cannot be looked at. False when it is not there.
-bool IsLink(const std::wstring& folder, const std::wstring& name);
+#include "base/reached_path.h"
 
-// True when folder (a folder itself, not a link) holds a link at any depth, or a part of it cannot
-// be looked at.
-bool HoldsLink(const std::wstring& folder);
+enum class Removal { kRemoved, kStoppedByLink, kFailed };
+
+// Deletes the file at path (below root) through its own handle; a link or a folder of that name
+// stays. kFailed when the file is held, read-only or cannot be opened.
+Removal RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path);
+
+// Deletes the folder at path (below root) with everything in it. It is walked whole first, and
+// left whole when a link lies anywhere in it; then deleted from the bottom up, each item checked
+// again through the handle that deletes it, the folders on the way held so that they cannot be
+// renamed meanwhile. A link met then stops the deleting at once. betweenWalks runs after the first
+// walk, before the first deletion.
+Removal RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,
+                      const std::function<void()>& betweenWalks = {});

@@ -104,11 +104,17 @@ void Uninstall(const std::wstring& entry) {
       ApplyUninstallRule(entry);
       Message(L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。");
       return;
+    case UninstallResult::StoppedByLink:
+      ApplyUninstallRule(entry);
+      Message(L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。");
+      return;
   }
 }
 
 void OpenPluginFolder(const std::wstring& entry) {
-  if (!ExploreFolder(GetPluginFolder(entry, PluginFolder::kPerUser))) Message(kOpenFailed);
+  // Without APPDATA there is no folder: the shell would explore something else.
+  const std::wstring folder = GetPluginFolder(entry, PluginFolder::kPerUser);
+  if (folder.empty() || !ExploreFolder(folder)) Message(kOpenFailed);
 }
 
 void ShowSketchUpFolder(const std::wstring& entry) {

@@ -1,10 +1,11 @@
 #include "maintenance/uninstall.h"
 
 #include <windows.h>
-#include <shellapi.h>
 
-#include "base/shell_file_op.h"
-#include "base/text.h"
+#include <optional>
+
+#include "base/handles.h"
+#include "base/reached_path.h"
 #include "discovery/plugin_folders.h"
 #include "discovery/sketchup_running.h"
 #include "maintenance/links.h"
@@ -21,19 +22,20 @@ bool StillThere(const std::wstring& path) {
 
 }  // namespace
 
-FolderCleanup CleanPluginFolder(const std::wstring& folder) {
+FolderCleanup CleanPluginFolder(const std::wstring& folder, const std::function<void()>& betweenWalks) {
   const std::wstring loader = folder + L"\\" + kLoaderFileName;
   const std::wstring subfolder = folder + L"\\" + kPluginSubfolderName;
-  // Nothing is deleted through a link: under Wine a file link's deletion removes its target, and
-  // the shell's tree deletion walks into linked folders. A link stays, and the uninstall says so.
-  if (!IsLink(folder, kLoaderFileName)) DeleteFileW(loader.c_str());
-  // A subfolder the ANSI code page cannot name is not handed to the shell in a mangled form.
-  std::optional<std::string> ansi = base::ToAnsi(subfolder);
-  if (ansi && !IsLink(folder, kPluginSubfolderName) && !HoldsLink(subfolder))
-    base::DeleteFolderTree(*ansi, FOF_SILENT | FOF_NOCONFIRMATION);
-
   FolderCleanup result;
   result.folder = folder;
+  // Held without delete sharing (and with an access that sharing applies to) while the cleaning
+  // runs: on Windows neither it nor a folder above it can then be renamed.
+  base::UniqueFile held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(folder)) {
+    const Removal loaderRemoval = RemoveOwnFile(*root, loader);
+    const Removal treeRemoval = StillThere(subfolder) ? RemoveOwnTree(*root, subfolder, betweenWalks) : Removal::kRemoved;
+    result.linkFound = loaderRemoval == Removal::kStoppedByLink || treeRemoval == Removal::kStoppedByLink;
+  }
   result.loaderGone = !StillThere(loader);
   result.subfolderGone = !StillThere(subfolder);
   return result;
@@ -50,12 +52,13 @@ UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<
     outcome.result = UninstallResult::Cancelled;
     return outcome;
   }
-  bool allClean = true;
+  bool allClean = true, linkFound = false;
   for (PluginFolder which : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
     if (!IsPluginInstalled(entry, which)) continue;
     outcome.cleaned.push_back(CleanPluginFolder(GetPluginFolder(entry, which)));
     allClean = allClean && outcome.cleaned.back().Clean();
+    linkFound = linkFound || outcome.cleaned.back().linkFound;
   }
-  outcome.result = allClean ? UninstallResult::Done : UninstallResult::Failed;
+  outcome.result = linkFound ? UninstallResult::StoppedByLink : allClean ? UninstallResult::Done : UninstallResult::Failed;
   return outcome;
 }

@@ -101,12 +101,19 @@ uint32_t ContentLength(HINTERNET request) {
   return value;
 }
 
+// Reads no further than an announced length: what a server sends beyond it is no part of the
+// body. Without one the handler decides how much is enough.
 void ReadBody(const DownloadJob& job, HINTERNET request, uint32_t contentLength) {
   std::vector<char> buffer(std::max<DWORD>(job.control.readBufferSize, 1));
   uint64_t received = 0;
   for (;;) {
+    DWORD wanted = static_cast<DWORD>(buffer.size());
+    if (contentLength != 0) {
+      if (received >= contentLength) return;
+      wanted = static_cast<DWORD>(std::min<uint64_t>(wanted, contentLength - received));
+    }
     DWORD got = 0;
-    if (!::InternetReadFile(request, buffer.data(), static_cast<DWORD>(buffer.size()), &got) || got == 0) return;
+    if (!::InternetReadFile(request, buffer.data(), wanted, &got) || got == 0) return;
     received += got;
     if (job.control.onFileDownload &&
         job.control.onFileDownload(job.caller, buffer.data(), static_cast<int>(got), received, contentLength) != 0) {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "install/archive/file_window.h"
+#include "install/archive/zip_entry_ranges.h"
 
 namespace {
 
@@ -13,11 +15,11 @@ constexpr uint32_t kEndSignature = 0x06054b50;
 constexpr uint32_t kLocatorSignature = 0x07064b50;
 constexpr uint32_t kEnd64Signature = 0x06064b50;
 constexpr uint32_t kDirectorySignature = 0x02014b50;
-constexpr uint32_t kLocalSignature = 0x04034b50;
 constexpr size_t kEndBytes = 22;
 constexpr size_t kLocatorBytes = 20;
 constexpr size_t kEnd64Bytes = 56;
 constexpr size_t kDirectoryEntryBytes = 46;
+constexpr uint64_t kLargestDirectoryEntryBytes = kDirectoryEntryBytes + 3 * 0xFFFF;
 constexpr uint64_t kSearchedBytes = 0xFFFF;  // as far back as the reader looks
 constexpr uint16_t kZip64ExtraId = 0x0001;
 
@@ -74,46 +76,58 @@ std::optional<Directory> DirectoryFromEnd(HANDLE file, uint64_t fileSize) {
   return Directory{Little(end64 + 32, 8), Little(end64 + 40, 8), Little(end64 + 48, 8), end64Start};
 }
 
-// The local-header offset of the directory entry at record, from its zip64 extra field when the
-// 32-bit field says so; nothing when the field is missing.
-std::optional<uint64_t> LocalOffset(const unsigned char* record, const unsigned char* extra, size_t extraBytes) {
-  uint64_t offset = Little(record + 42, 4);
-  if (offset != 0xFFFFFFFF) return offset;
+// The sizes and local-header offset of the directory entry at record, those that its 32-bit
+// fields leave to the zip64 extra field taken from there; nothing when that field falls short.
+std::optional<EntrySpan> SpanOf(const unsigned char* record, const unsigned char* extra, size_t extraBytes) {
+  EntrySpan span{Little(record + 42, 4), Little(record + 20, 4), Little(record + 24, 4)};
+  // In this order, each present only when its 32-bit field is all ones.
+  uint64_t* fields[] = {&span.unpackedSize, &span.compressedSize, &span.localOffset};
+  size_t wanted = 0;
+  for (uint64_t* field : fields) wanted += *field == 0xFFFFFFFF ? 8 : 0;
+  if (wanted == 0) return span;
   for (size_t at = 0; at + 4 <= extraBytes;) {
     uint64_t id = Little(extra + at, 2), length = Little(extra + at + 2, 2);
     if (at + 4 + length > extraBytes) return std::nullopt;
     if (id == kZip64ExtraId) {
-      // In the order of the fields that are all ones: size, compressed size, offset.
-      size_t skip = (Little(record + 24, 4) == 0xFFFFFFFF ? 8 : 0) + (Little(record + 20, 4) == 0xFFFFFFFF ? 8 : 0);
-      if (skip + 8 > length) return std::nullopt;
-      return Little(extra + at + 4 + skip, 8);
+      if (wanted > length) return std::nullopt;
+      const unsigned char* value = extra + at + 4;
+      for (uint64_t* field : fields) {
+        if (*field != 0xFFFFFFFF) continue;
+        *field = Little(value, 8);
+        value += 8;
+      }
+      return span;
     }
     at += 4 + length;
   }
   return std::nullopt;
 }
 
-// True when the directory holds exactly its entries in its size and the lowest local header is at 0.
-bool DirectoryIsWhole(HANDLE file, const Directory& directory) {
+// True when the directory holds exactly its entries in its size, within the caps, and their data
+// lie apart from each other and from the directory (zip_entry_ranges.h).
+bool DirectoryIsWhole(HANDLE file, uint64_t fileSize, const Directory& directory) {
   if (directory.entries == 0) return directory.size == 0 && directory.offset == 0 && directory.recordStart == 0;
-  if (directory.size / kDirectoryEntryBytes < directory.entries) return false;
-  std::vector<unsigned char> bytes(static_cast<size_t>(directory.size));
-  if (!ReadAt(file, directory.offset, bytes.data(), bytes.size())) return false;
-  uint64_t lowest = ~0ULL;
-  size_t at = 0;
+  // Refused before anything is read or held: no entry count or directory size beyond what the caps allow.
+  if (directory.entries > kMaxPackageEntries || directory.size / kDirectoryEntryBytes < directory.entries ||
+      directory.size > directory.entries * kLargestDirectoryEntryBytes)
+    return false;
+  FileWindow window(file, fileSize);
+  std::vector<EntrySpan> spans;
+  spans.reserve(static_cast<size_t>(directory.entries));
+  uint64_t at = directory.offset;
+  const uint64_t end = directory.offset + directory.size;
   for (uint64_t i = 0; i < directory.entries; ++i) {
-    if (bytes.size() - at < kDirectoryEntryBytes) return false;
-    const unsigned char* record = &bytes[at];
+    const unsigned char* record = window.At(at, kDirectoryEntryBytes);
+    if (end - at < kDirectoryEntryBytes || !record || Little(record, 4) != kDirectorySignature) return false;
     size_t nameBytes = Little(record + 28, 2), extraBytes = Little(record + 30, 2), commentBytes = Little(record + 32, 2);
     size_t length = kDirectoryEntryBytes + nameBytes + extraBytes + commentBytes;
-    if (Little(record, 4) != kDirectorySignature || bytes.size() - at < length) return false;
-    std::optional<uint64_t> offset = LocalOffset(record, record + kDirectoryEntryBytes + nameBytes, extraBytes);
-    if (!offset || *offset >= directory.offset) return false;
-    lowest = std::min(lowest, *offset);
+    if (end - at < length || !(record = window.At(at, length))) return false;
+    std::optional<EntrySpan> span = SpanOf(record, record + kDirectoryEntryBytes + nameBytes, extraBytes);
+    if (!span) return false;
+    spans.push_back(*span);
     at += length;
   }
-  unsigned char first[4];
-  return at == bytes.size() && lowest == 0 && ReadAt(file, 0, first, sizeof first) && Little(first, 4) == kLocalSignature;
+  return at == end && EntriesLieApart(window, spans, directory.offset);
 }
 
 }  // namespace
@@ -126,7 +140,8 @@ std::optional<ZipEndRecord> WholeZipEndRecord(const std::string& archivePath) {
   std::optional<Directory> directory = DirectoryFromEnd(file.get(), static_cast<uint64_t>(size.QuadPart));
   // Nothing may lie between the directory and the end record, nor before the first local header.
   if (!directory || directory->offset > directory->recordStart ||
-      directory->recordStart - directory->offset != directory->size || !DirectoryIsWhole(file.get(), *directory))
+      directory->recordStart - directory->offset != directory->size ||
+      !DirectoryIsWhole(file.get(), static_cast<uint64_t>(size.QuadPart), *directory))
     return std::nullopt;
   return ZipEndRecord{directory->entries, directory->size};
 }

@@ -14,7 +14,10 @@ struct ZipEndRecord {
 // signature within the file's final 65535 bytes, and must end the file with its comment. The
 // central directory (its place and size from the zip64 end record where a locator precedes the end
 // record) must end exactly where that record begins and hold exactly the entries it counts, and the
-// lowest local-header offset it names must be 0, where a local header begins.
+// lowest local-header offset it names must be 0, where a local header begins. Bounded besides
+// (zip_entry_ranges.h): at most 65,535 entries and 4 GiB unpacked, and no two entries' data, nor an
+// entry's data and the directory, overlapping. The directory is read through a window of bounded
+// size, so that a refusal costs little time and memory whatever the file's size.
 //
 // The reader is more lenient: it takes a record cut off by the end of the file as an empty
 // archive, and bytes before the archive as a prefix to skip, so that a download cut right after a

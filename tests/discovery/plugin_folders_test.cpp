@@ -35,13 +35,37 @@ TEST_F(PluginFoldersTest, BuildsBothFoldersFromTheVariablesAndTheWholeEntry) {
       {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
       {"C:\\users\\ann\\AppData\\Roaming", L"Viewer for SketchUp", PluginFolder::kPerUser,
        L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\Viewer for SketchUp\\SketchUp\\Plugins"},
-      {"", L"SketchUp 2021", PluginFolder::kPerUser, L"\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},  // variable not set
+      // Not set: no folder, rather than one at the root of the current drive.
+      {"", L"SketchUp 2021", PluginFolder::kPerUser, L""},
+      {"", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "APPDATA=" << c.appData << " choice " << static_cast<int>(c.choice));
     _putenv_s("APPDATA", c.appData);
     EXPECT_EQ(GetPluginFolder(c.entry, c.choice), c.folder);
   }
+}
+
+// A loader file at the root of the current drive is not the plug-in of a folder whose variable
+// is missing; the variable's name is the one the automatic choice would take.
+TEST_F(PluginFoldersTest, WithoutItsVariableAFolderHoldsNothing) {
+  wchar_t previous[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  const std::wstring root = temp_.path().substr(0, 2) + L"\\SketchUp";
+  ASSERT_FALSE(vqtest::ExistsWide(root));
+  vqtest::MakeFile(root + L"\\SketchUp 2021\\SketchUp\\Plugins\\vorlin_yun_quillo_toolbar.rb");
+  ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
+  vqtest::SetVariable("ALLUSERSPROFILE", L"");
+  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kAllUsers), L"");
+  EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2021", PluginFolder::kAllUsers));
+  EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2021", PluginFolder::kAutomatic));
+  vqtest::SetVariable("APPDATA", L"");
+  EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2021", PluginFolder::kPerUser));
+  SetCurrentDirectoryW(previous);
+  vqtest::RemoveTree(root);
+
+  EXPECT_STREQ(PluginFolderVariable(PluginFolder::kPerUser), L"APPDATA");
+  EXPECT_STREQ(PluginFolderVariable(PluginFolder::kAllUsers), L"ALLUSERSPROFILE");
 }
 
 TEST_F(PluginFoldersTest, ReadsAVariableInTheCodePage) {

@@ -235,20 +235,24 @@ TEST_F(VersionListTest, FolderMethodEmptiesTheListWhenItFindsNothing) {
   EXPECT_EQ(window_.Selection(), LB_ERR);
 }
 
-TEST_F(VersionListTest, AMissingVariableSearchesTheCurrentDriveRoot) {
-  // The temporary folder's drive is made current for the search, and its root left as found.
+// Without its variable a root is no folder at all: not the root of the current drive, even when
+// versions lie there.
+TEST_F(VersionListTest, AMissingVariableSearchesNothing) {
   wchar_t previous[MAX_PATH] = {};
   ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
   const std::wstring root = temp_.path().substr(0, 2) + L"\\SketchUp";
   ASSERT_FALSE(vqtest::ExistsWide(root));
   vqtest::MakeFolder(root + L"\\SketchUp 2031");
   vqtest::SetVariable("APPDATA", L"");
+  vqtest::SetVariable("ALLUSERSPROFILE", L"");
 
   ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
-  const std::vector<std::wstring> found = FindFolderVersions(DataRoot::kPerUser);
+  const std::vector<std::wstring> perUser = FindFolderVersions(DataRoot::kPerUser);
+  const std::vector<std::wstring> allUsers = FindFolderVersions(DataRoot::kAllUsers);
   SetCurrentDirectoryW(previous);
   vqtest::RemoveTree(root);
-  EXPECT_THAT(found, ElementsAre(L"SketchUp 2031"));
+  EXPECT_THAT(perUser, IsEmpty());
+  EXPECT_THAT(allUsers, IsEmpty());
 }
 
 TEST_F(VersionListTest, SwitchingAlternatesPerUserAndAllUsers) {

@@ -48,7 +48,7 @@ const wchar_t kSketchUpRunning[] = L"检测到草图大师正在运行，请先�
 const wchar_t kNoProgram[] = L"未检测到草图大师程序，请手动运行！";
 const wchar_t kCannotCreateFile[] = L"创建文件失败，请尝试以管理员身份运行本程序！";
 const wchar_t kUnreachable[] = L"无法连接下载服务器，请检查网络连接后重试。";
-const wchar_t kCut[] = L"下载中断：服务器在传输完成前关闭了连接，请重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
+const wchar_t kCut[] = L"下载中断，安装包未能完整下载，请检查网络后重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
 const wchar_t kInstalling[] = L"开始安装。。。";
 constexpr int kMaintenanceUninstallId = 102;
 
@@ -387,6 +387,33 @@ TEST_F(InstallPageE2eTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
 
 // Closing asks nothing, also during a download: the program ends at once with exit code 0, nothing
 // is written to the Plugins folder, and the next start is a normal first start.
+// Started without APPDATA and ALLUSERSPROFILE, as a broken logon can leave a session: the
+// version is still listed from the registry, and the install names the missing variable instead
+// of making a Plugins folder at the root of a drive.
+TEST_F(InstallPageE2eTest, WithoutTheDataFolderVariablesTheInstallFailsAndMakesNothingAtADriveRoot) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(PluginFiles("1.0"))));
+  const std::wstring program = ProgramPath();
+  const std::vector<std::wstring> roots = {L"C:\\SketchUp", program.substr(0, 2) + L"\\SketchUp"};
+  for (const std::wstring& root : roots) ASSERT_FALSE(PathExists(root)) << Text(root);
+  const std::wstring appData = EnvironmentValue(L"APPDATA"), allUsers = EnvironmentValue(L"ALLUSERSPROFILE");
+  SetEnvironmentVariableW(L"APPDATA", nullptr);
+  SetEnvironmentVariableW(L"ALLUSERSPROFILE", nullptr);
+  StartLoaded();
+  SetEnvironmentVariableW(L"APPDATA", appData.c_str());
+  SetEnvironmentVariableW(L"ALLUSERSPROFILE", allUsers.c_str());
+  ASSERT_FALSE(HasFatalFailure());
+
+  MessageBoxContent box = ClickInstallAndAnswer();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(L"无法确定插件目录：环境变量 ALLUSERSPROFILE 未设置。请检查系统设置后重试。", 0), 0u)
+      << Text(box.text);
+  ExpectIdle();
+  for (const std::wstring& root : roots) EXPECT_FALSE(PathExists(root)) << Text(root);
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+}
+
 TEST_F(InstallPageE2eTest, ClosingDuringADownloadEndsTheProgramAtOnce) {
   const std::wstring entry = L"SketchUp 2021";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
@@ -418,7 +445,7 @@ TEST_F(InstallPageE2eTest, ABodyCutShortOfItsLengthIsRefusedAndThePluginsFolderS
   EXPECT_EQ(box.text.rfind(kCut, 0), 0u) << Text(box.text);
   ExpectIdle();
   EXPECT_EQ(ziptest::TakeSnapshot(plugins), before);
-  EXPECT_EQ(ReadFileBytes(TempPackageFile()), std::optional<std::string>(package));
+  EXPECT_FALSE(PathExists(TempPackageFile())) << "a cut package is not left behind";
 }
 
 // Wine's WinINet answers a reset before the status line with a blank header block; a reset after
@@ -797,8 +824,8 @@ TEST_F(InstallPageE2eTest, NotFoundShowsTheStatusLineAndTheNextDownloadReplacesT
   ExpectIdle();
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
   EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.rb"));
-  // The error page stays in the temporary package file, as received.
-  EXPECT_EQ(ReadFileBytes(TempPackageFile()), std::optional<std::string>(notFoundPage));
+  // What came is not kept: the temporary package file goes with every failed install.
+  EXPECT_FALSE(PathExists(TempPackageFile()));
 
   const std::vector<PackageFile> files = PluginFiles("1.0");
   server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));

@@ -154,7 +154,9 @@ std::vector<DataFault> DataFaults() {
                                               e.declaredSize = 100;
                                               e.crc = Crc32Of(e.data.substr(0, 100));
                                             })},
-      {"CompressedSizeBeyondData", adjusted(true, [](ZipEntry& e) { e.declaredCompressed = 1u << 20; })},
+      // Its data would run into the next entry or the directory.
+      {"CompressedSizeBeyondData", adjusted(true, [](ZipEntry& e) { e.declaredCompressed = 1u << 20; }),
+       ExtractStatus::kNotWhole},
       {"CompressedSizeShort", adjusted(true, [](ZipEntry& e) { e.declaredCompressed = 10; })},
       {"EncryptedFlag", adjusted(true, [](ZipEntry& e) { e.encryptedFlag = true; })},
       {"MethodBzip2", adjusted(false, [](ZipEntry& e) { e.method = 12; })},
@@ -168,7 +170,7 @@ std::vector<DataFault> DataFaults() {
                                            e.zip64 = true;
                                            e.declaredSize = uint64_t{1} << 50;
                                          }),
-       ExtractStatus::kNoSpace},
+       ExtractStatus::kNotWhole},  // beyond what a package may unpack to
   };
 }
 
@@ -230,6 +232,7 @@ TEST_F(ExtractTest, DirectoryPromisingMoreEntriesThanItHoldsWritesNothing) {
   ExpectStatus(ExpectRefusedUnchangedBytes(archive), ExtractStatus::kNotWhole);
 }
 
+// Beyond free space, and with that beyond the 4 GiB a package may unpack to on this machine.
 TEST_F(ExtractTest, DeclaredSizesBeyondFreeSpaceAreRefused) {
   // Many entries each declaring nearly 4 GiB, in the 32-bit fields.
   std::vector<ZipEntry> entries = GoodEntries();
@@ -241,12 +244,13 @@ TEST_F(ExtractTest, DeclaredSizesBeyondFreeSpaceAreRefused) {
     e.declaredSize = 0xFFFFFFF0u;
     entries.push_back(e);
   }
-  ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNoSpace);
+  ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNotWhole);
 }
 
 // Entries that all share one honest stream of zeros: each is sound alone, together they would
-// more than fill the disk. They are refused by their declared sizes, before anything is inflated.
-// A damaged entry ends the package, so that even without that check nothing would be written.
+// more than fill the disk. They are refused as soon as the directory is read, before anything is
+// inflated. A damaged entry ends the package, so that even without that check nothing would be
+// written.
 TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating) {
   const uint64_t each = uint64_t{256} << 20;
   ULARGE_INTEGER free{};
@@ -271,7 +275,7 @@ TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating)
   ZipEntry last = File("zzz.rb", Text(10000));
   last.damage = Damage::kInvalidBlock;
   entries.push_back(last);
-  ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNoSpace);
+  ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNotWhole);
 }
 
 }  // namespace

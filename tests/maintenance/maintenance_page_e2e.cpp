@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/driver.h"
+#include "support/unix_link.h"
 #include "settings.h"
 #include "base/handles.h"
 
@@ -32,6 +33,8 @@ const wchar_t kQuitFirst[] = L"为保证卸载成功，请先退出草图大师�
 const wchar_t kConfirm[] = L"确定要卸载VorlinQuillo安装器吗？";
 const wchar_t kUninstalled[] = L"卸载成功！";
 const wchar_t kUninstallFailed[] = L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+const wchar_t kStoppedByLink[] =
+    L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。";
 const wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
 const wchar_t kAllClear[] = L"安装环境正常！";
 
@@ -345,6 +348,22 @@ TEST_F(MaintenancePage, AHeldFileInThePlugInFolderFailsTheUninstallButTheLoaderI
   EXPECT_FALSE(PathExists(Loader(User(entry))));
   EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\icons\\tool.png"));
   EXPECT_FALSE(UninstallEnabled()) << "without the loader file the plug-in no longer counts as installed";
+}
+
+// A link in the plug-in's folder is said to be what stopped the uninstall, not a program holding
+// a file; what it leads to stays.
+TEST_F(MaintenancePage, ALinkInThePlugInFolderIsNamedAsWhatStoppedTheUninstall) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  const std::wstring outside = DataRootFolder(DataRoot::User) + L"\\working-copy";
+  ASSERT_TRUE(WriteFileBytes(outside + L"\\work.rb", "developer's own"));
+  ASSERT_TRUE(vqtest::MakeUnixLink(Subfolder(User(entry)) + L"\\linked", outside));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EXPECT_EQ(UninstallConfirmed().text, kStoppedByLink);
+  EXPECT_EQ(ReadFileBytes(outside + L"\\work.rb"), std::optional<std::string>("developer's own"));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
+  EXPECT_TRUE(vqtest::RemoveUnixLink(Subfolder(User(entry)) + L"\\linked"));
 }
 
 TEST_F(MaintenancePage, ALoaderFileGoneSinceTheButtonWasEnabledMakesTheClickDoNothing) {

@@ -12,6 +12,7 @@
 #include "file_fixture.h"
 #include "maintenance/uninstall.h"
 #include "base/handles.h"
+#include "support/unix_link.h"
 
 namespace {
 
@@ -188,32 +189,6 @@ TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
   SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// A symbolic link at link to target. Wine's CreateSymbolicLinkW makes nothing, but Wine runs Unix
-// programs and shows their links: ln makes a real one.
-bool MakeLink(const std::wstring& link, const std::wstring& target, bool folder) {
-  CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0);
-  if (Exists(link)) return true;
-  using UnixName = char*(CDECL*)(const wchar_t*);
-  auto unixName = reinterpret_cast<UnixName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return false;
-  auto quoted = [&](const std::wstring& path) {
-    const char* name = unixName(path.c_str());
-    return name ? L"\"" + std::wstring(name, name + std::strlen(name)) + L"\"" : std::wstring();
-  };
-  std::wstring commandLine = L"/bin/ln -s " + quoted(target) + L" " + quoted(link);
-  STARTUPINFOW startup{sizeof(startup)};
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\ln", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                      &process))
-    return false;
-  base::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
-  // The Unix process's handle may be signalled before ln has run: wait for the link itself.
-  for (DWORD start = GetTickCount(); GetTickCount() - start < 10000; Sleep(10))
-    if (Exists(link)) return true;
-  return false;
-}
-
 std::string ReadAll(const std::wstring& path) {
   base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file) return "<missing>";
@@ -226,55 +201,107 @@ std::string ReadAll(const std::wstring& path) {
 struct LinkCase {
   const char* name;
   bool loaderLinked;     // the loader file is a link to a file outside
-  bool subfolderLinked;  // the subfolder is a link to a folder outside
-  bool linkInside;       // the subfolder is real and holds a link to that folder
+  bool subfolderLinked;  // the subfolder is a link to the folder outside
+  const wchar_t* linkAt;  // else a link at this path below a real subfolder, or nullptr
+  bool linkToFolder;     // that link leads to the folder outside; else to work.rb there
 };
 
-class UninstallThroughLink : public Uninstall, public testing::WithParamInterface<LinkCase> {};
+class UninstallThroughLink : public Uninstall, public testing::WithParamInterface<LinkCase> {
+ protected:
+  // A developer's working copy outside the Plugins folder, with names the plug-in has too.
+  void SetUp() override {
+    Uninstall::SetUp();
+    wchar_t full[MAX_PATH] = {};
+    GetFullPathNameW((folder1_ + L"\\..\\..\\outside").c_str(), MAX_PATH, full, nullptr);
+    outside_ = full;
+    ASSERT_TRUE(MakeFolders(outside_ + L"\\core"));
+    for (const std::wstring& file : OutsideFiles()) ASSERT_TRUE(WriteFile(file, "developer's own"));
+  }
+  std::vector<std::wstring> OutsideFiles() const {
+    return {outside_ + L"\\work.rb", outside_ + L"\\main.rb", outside_ + L"\\core\\main.rb"};
+  }
+  void ExpectOutsideIntact() {
+    for (const std::wstring& file : OutsideFiles()) EXPECT_EQ(ReadAll(file), "developer's own");
+  }
+  std::wstring outside_;
+};
 
 // Plug-in developers link their working copy into the Plugins folder: the uninstall must not
-// delete through it. Whatever lies behind a link stays as it was, and the uninstall says it failed.
+// delete through it. Whatever lies behind a link stays as it was, and the uninstall says a link
+// stopped it.
 TEST_P(UninstallThroughLink, LeavesWhatLiesBehindTheLinkUntouched) {
   const LinkCase c = GetParam();
-  wchar_t full[MAX_PATH] = {};
-  GetFullPathNameW((folder1_ + L"\\..\\..\\outside").c_str(), MAX_PATH, full, nullptr);
-  const std::wstring outside = full;
-  ASSERT_TRUE(MakeFolders(outside + L"\\core"));
-  const std::vector<std::wstring> outsideFiles = {outside + L"\\work.rb", outside + L"\\core\\main.rb"};
-  for (const std::wstring& file : outsideFiles) ASSERT_TRUE(WriteFile(file, "developer's own"));
-
   if (c.loaderLinked) {
-    ASSERT_TRUE(MakeLink(Loader(folder1_), outsideFiles[0], false));
+    ASSERT_TRUE(vqtest::MakeUnixLink(Loader(folder1_), outside_ + L"\\work.rb"));
   } else {
     ASSERT_TRUE(WriteFile(Loader(folder1_)));
   }
   if (c.subfolderLinked) {
-    ASSERT_TRUE(MakeLink(Subfolder(folder1_), outside, true));
+    ASSERT_TRUE(vqtest::MakeUnixLink(Subfolder(folder1_), outside_));
   } else {
-    ASSERT_TRUE(MakeFolders(Subfolder(folder1_)));
+    ASSERT_TRUE(MakeFolders(Subfolder(folder1_) + L"\\core\\deep"));
     ASSERT_TRUE(WriteFile(Subfolder(folder1_) + L"\\main.rb"));
+    ASSERT_TRUE(WriteFile(Subfolder(folder1_) + L"\\core\\deep\\tool.rb"));
   }
-  if (c.linkInside) {
-    ASSERT_TRUE(MakeLink(Subfolder(folder1_) + L"\\linked", outside, true));
+  if (c.linkAt) {
+    ASSERT_TRUE(vqtest::MakeUnixLink(Subfolder(folder1_) + L"\\" + c.linkAt,
+                                     c.linkToFolder ? outside_ : outside_ + L"\\work.rb"));
   }
 
   const UninstallOutcome outcome = Run();
 
-  for (const std::wstring& file : outsideFiles) EXPECT_EQ(ReadAll(file), "developer's own");
-  EXPECT_EQ(outcome.result, UninstallResult::Failed);
+  ExpectOutsideIntact();
+  EXPECT_EQ(outcome.result, UninstallResult::StoppedByLink);
   ASSERT_EQ(outcome.cleaned.size(), 1u);
+  EXPECT_TRUE(outcome.cleaned[0].linkFound);
   EXPECT_EQ(outcome.cleaned[0].loaderGone, !c.loaderLinked);
   // A subfolder that holds a link is left whole, not emptied around it.
-  if (c.linkInside) {
+  if (c.linkAt) {
     EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+    EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\core\\deep\\tool.rb"));
   }
-  EXPECT_EQ(outcome.cleaned[0].subfolderGone, !c.subfolderLinked && !c.linkInside);
+  EXPECT_EQ(outcome.cleaned[0].subfolderGone, !c.subfolderLinked && !c.linkAt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, UninstallThroughLink,
-                         testing::Values(LinkCase{"LinkedSubfolder", false, true, false},
-                                         LinkCase{"LinkedLoader", true, false, false},
-                                         LinkCase{"LinkInsideTheSubfolder", false, false, true}),
-                         [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Links, UninstallThroughLink,
+    testing::Values(LinkCase{"LinkedSubfolder", false, true, nullptr, false},
+                    LinkCase{"LinkedLoader", true, false, nullptr, false},
+                    LinkCase{"FolderLinkInTheSubfolder", false, false, L"linked", true},
+                    LinkCase{"FolderLinkTwoFoldersDown", false, false, L"core\\linked", true},
+                    LinkCase{"FolderLinkThreeFoldersDown", false, false, L"core\\deep\\linked", true},
+                    LinkCase{"FileLinkTwoFoldersDown", false, false, L"core\\work.rb", false},
+                    LinkCase{"FileLinkThreeFoldersDown", false, false, L"core\\deep\\work.rb", false}),
+    [](const testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+using UninstallSwap = UninstallThroughLink;
+
+// Another account swaps the checked subfolder for a link before the first deletion: nothing
+// behind the link goes, not even an empty folder, and neither does the moved-away original.
+TEST_F(UninstallSwap, ASubfolderSwappedForALinkAfterItsCheckDeletesNothingBehindIt) {
+  ASSERT_TRUE(MakeFolders(outside_ + L"\\empty"));
+  int round = 0;
+  for (const std::wstring& target : {outside_, outside_ + L"\\empty"}) {
+    SCOPED_TRACE(std::string(target.begin(), target.end()));
+    const std::wstring plugins = folder1_ + L"-" + std::to_wstring(++round), moved = plugins + L"-moved";
+    ASSERT_TRUE(MakeFolders(Subfolder(plugins) + L"\\core"));
+    ASSERT_TRUE(WriteFile(Loader(plugins)));
+    ASSERT_TRUE(WriteFile(Subfolder(plugins) + L"\\main.rb"));
+    ASSERT_TRUE(WriteFile(Subfolder(plugins) + L"\\core\\main.rb"));
+    bool swapped = false;
+
+    const FolderCleanup cleaned =
+        CleanPluginFolder(plugins, [&] { swapped = vqtest::SwapFolderForLink(Subfolder(plugins), moved, target); });
+
+    ASSERT_TRUE(swapped);
+    ExpectOutsideIntact();
+    EXPECT_TRUE(Exists(outside_ + L"\\empty"));
+    EXPECT_TRUE(Exists(moved + L"\\main.rb"));
+    EXPECT_TRUE(Exists(moved + L"\\core\\main.rb"));
+    EXPECT_TRUE(cleaned.linkFound);
+    EXPECT_FALSE(cleaned.subfolderGone);
+    EXPECT_TRUE(cleaned.loaderGone);
+  }
+}
 
 }  // namespace

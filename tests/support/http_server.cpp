@@ -98,6 +98,12 @@ Response Response::OkWithoutLength(std::string body) {
   return r;
 }
 
+Response Response::Endless(std::string body) {
+  Response r = OkWithoutLength(std::move(body));
+  r.endless = true;
+  return r;
+}
+
 Response Response::Status(int code, const std::string& reason, std::string html) {
   Response r = Ok(std::move(html), "text/html; charset=utf-8");
   r.statusLine = "HTTP/1.1 " + std::to_string(code) + " " + reason;
@@ -317,6 +323,7 @@ void HttpServer::Play(uintptr_t socket, const Response& response) {
     connected = SendAll(s, response.body.data() + at, std::min(step, total - at));
     if (connected && response.stepIntervalMs > 0 && at + step < total) connected = Pause(response.stepIntervalMs);
   }
+  while (response.endless && connected && total > 0 && !Stopping()) connected = SendAll(s, response.body.data(), total);
   switch (response.ending) {
     case Response::Ending::Close:
       CloseGracefully(s);

@@ -30,6 +30,7 @@ struct Response {
   size_t stepBytes = 0;    // 0: the body in one send; else this many bytes per send...
   int stepIntervalMs = 0;  // ...with this pause after each one
   Ending ending = Ending::Close;
+  bool endless = false;    // the body sent again and again until the client goes or Stop
 
   static Response Ok(std::string body, std::string contentType = "application/octet-stream");
   static Response OkWithoutLength(std::string body);  // the body ends with the connection
@@ -42,6 +43,8 @@ struct Response {
   static Response ResetAfter(std::string body, size_t bytesBeforeReset);
   // Declares the whole body, sends its first bytesBeforeStall bytes, then goes silent.
   static Response StallAfter(std::string body, size_t bytesBeforeStall);
+  // No Content-Length, and the body sent over and over without end.
+  static Response Endless(std::string body);
   // Reads the request and never answers.
   static Response Silent();
   // The whole body with Content-Length, bytesPerStep bytes every intervalMs.

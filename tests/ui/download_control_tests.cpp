@@ -380,6 +380,16 @@ TEST_F(DownloadTest, BodyShorterThanItsLengthEndsWithWhatCame) {
   EXPECT_EQ(recorder->Sequence().back(), 'E');
 }
 
+// What a server sends past its announced length is no part of the body.
+TEST_F(DownloadTest, BodyLongerThanItsLengthEndsAtTheLength) {
+  const std::string body = Pattern(30000);
+  server.Route(kPackagePath, Response::ShortBody(body, 10000).WithHeader("Connection", "close"));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Body(), body.substr(0, 10000));
+  EXPECT_EQ(recorder->Sequence().back(), 'E');
+}
+
 TEST_F(DownloadTest, ConnectionResetInTheMiddleEndsTheDownload) {
   const std::string body = Pattern(200000);
   server.Route(kPackagePath, Response::ResetAfter(body, 50000));

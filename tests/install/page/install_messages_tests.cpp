@@ -33,7 +33,15 @@ TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
   const WordingCase cases[] = {
       {InstallResult::kServerUnreachable, ExtractStatus::kDone, L"", L"无法连接下载服务器，请检查网络连接后重试。"},
       {InstallResult::kServerError, ExtractStatus::kDone, L"", L"下载服务器未能提供插件安装包，请稍后重试。"},
-      {InstallResult::kDownloadCut, ExtractStatus::kDone, L"", L"下载中断：服务器在传输完成前关闭了连接，请重试。"},
+      {InstallResult::kDownloadCut, ExtractStatus::kDone, L"", L"下载中断，安装包未能完整下载，请检查网络后重试。"},
+      {InstallResult::kDownloadTooLarge, ExtractStatus::kDone, L"", L"下载的文件过大，不是有效的插件安装包，已停止下载。"},
+      {InstallResult::kDownloadNoSpace, ExtractStatus::kDone, L"", L"磁盘空间不足，无法保存下载的安装包，请清理磁盘后重试。"},
+      {InstallResult::kDownloadCannotWrite, ExtractStatus::kDone, L"C:\\Temp\\vorlin_yun_quillo_toolbar.tmp",
+       L"无法写入下载的安装包：C:\\Temp\\vorlin_yun_quillo_toolbar.tmp"},
+      {InstallResult::kEnvironmentMissing, ExtractStatus::kDone, L"APPDATA",
+       L"无法确定插件目录：环境变量 APPDATA 未设置。请检查系统设置后重试。"},
+      {InstallResult::kEnvironmentMissing, ExtractStatus::kDone, L"ALLUSERSPROFILE",
+       L"无法确定插件目录：环境变量 ALLUSERSPROFILE 未设置。请检查系统设置后重试。"},
       {InstallResult::kNoVersionChosen, ExtractStatus::kDone, L"", L"未选择草图版本，请选择要安装的草图版本后重试。"},
       {InstallResult::kPluginsFolderFailed, ExtractStatus::kDone, L"C:\\P\\SketchUp\\Plugins",
        L"无法创建插件目录：C:\\P\\SketchUp\\Plugins"},
@@ -45,7 +53,9 @@ TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
       {InstallResult::kPackageRefused, ExtractStatus::kNoSpace, L"",
        L"磁盘空间不足，无法容纳安装包中的文件，请清理磁盘后重试。"},
       {InstallResult::kPackageRefused, ExtractStatus::kFileInUse, L"C:\\P\\vorlin_yun_quillo_toolbar.rb",
-       L"文件正被其他程序使用，无法替换，请关闭草图大师后重试：C:\\P\\vorlin_yun_quillo_toolbar.rb"},
+       L"文件正被其他程序使用，无法替换：C:\\P\\vorlin_yun_quillo_toolbar.rb。请退出草图大师后重试。"},
+      {InstallResult::kPackageRefused, ExtractStatus::kFileInUse, L"",
+       L"有文件正被其他程序使用，无法替换。请退出草图大师后重试。"},
       {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"C:\\P\\vorlin_yun_quillo_toolbar",
        L"无法写入文件或文件夹：C:\\P\\vorlin_yun_quillo_toolbar"},
       {InstallResult::kPackageRefused, ExtractStatus::kReparsePoint, L"C:\\P\\vorlin_yun_quillo_toolbar",
@@ -97,6 +107,8 @@ struct JudgeCase {
   uint32_t announced;
   uint64_t received;
   InstallResult verdict;
+  bool overLimit = false;
+  uint32_t writeError = 0;
 };
 
 TEST(JudgeDownload, RefusesWhatCannotBeTheWholePackageBeforeAnythingIsWritten) {
@@ -111,12 +123,20 @@ TEST(JudgeDownload, RefusesWhatCannotBeTheWholePackageBeforeAnythingIsWritten) {
       {"longer than its length", 200, 10000, 10001, InstallResult::kDownloadCut},
       {"exactly its length", 200, 10000, 10000, InstallResult::kInstalled},
       {"no length: the archive check decides", 200, 0, 777, InstallResult::kInstalled},
+      {"no length and on past the limit", 200, 0, 600u << 20, InstallResult::kDownloadTooLarge, true},
+      {"the disk filled", 200, 10000, 4096, InstallResult::kDownloadNoSpace, false, 112},    // ERROR_DISK_FULL
+      {"the disk filled, as a handle says it", 200, 0, 4096, InstallResult::kDownloadNoSpace, false, 39},
+      {"a write refused otherwise", 200, 10000, 4096, InstallResult::kDownloadCannotWrite, false, 5},
+      // The server's answer comes first: its page was never the package.
+      {"not found, and the disk filled", 404, 0, 4096, InstallResult::kServerError, false, 112},
   };
   for (const JudgeCase& c : cases) {
     DownloadRecord download;
     download.statusCode = c.statusCode;
     download.announcedLength = c.announced;
     download.received = c.received;
+    download.overLimit = c.overLimit;
+    download.writeError = c.writeError;
     EXPECT_EQ(JudgeDownload(download), c.verdict) << c.name;
   }
 }

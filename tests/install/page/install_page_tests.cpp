@@ -6,11 +6,13 @@
 #include <commctrl.h>
 #include <gdiplus.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 
 #include "base/handles.h"
 #include "driver/box_answerer.h"
+#include "base/text.h"
 #include "install/install_page.h"
 #include "install/package_download.h"
 #include "install/folder_snapshot.h"
@@ -184,7 +186,7 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
   bytesWithoutHead.sendHead = false;
   bytesWithoutHead.body = good.substr(0, 100);
   const std::wstring serverError = L"下载服务器未能提供插件安装包，请稍后重试。\r\n\r\n";
-  const std::wstring cut = L"下载中断：服务器在传输完成前关闭了连接，请重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
+  const std::wstring cut = L"下载中断，安装包未能完整下载，请检查网络后重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
   const std::wstring unreachable = L"无法连接下载服务器，请检查网络连接后重试。";
   struct Case {
     const char* name;
@@ -239,10 +241,101 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
         EXPECT_EQ(box.text, unreachable);
       }
       EXPECT_EQ(ziptest::TakeSnapshot(Plugins()), before);
-      EXPECT_TRUE(TempFileExists());
+      EXPECT_FALSE(TempFileExists()) << "the temporary package file goes with every failed install";
     }
     ExpectIdle();
   }
+}
+
+// Puts the product's limit and writer back however a test ends.
+struct DownloadSeams {
+  ~DownloadSeams() {
+    SetUnannouncedDownloadLimit(kUnannouncedDownloadLimit);
+    SetTempFileWriter(nullptr);
+  }
+};
+
+// A disk that takes the first 8 KB and then fails every write with failingError.
+DWORD failingError = 0;
+std::atomic<uint64_t> writtenToDisk{0};
+BOOL WINAPI FillingDisk(HANDLE file, LPCVOID data, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
+  if (writtenToDisk + length > 8192) {
+    *written = 0;
+    SetLastError(failingError);
+    return FALSE;
+  }
+  writtenToDisk += length;
+  return WriteFile(file, data, length, written, overlapped);
+}
+
+// A body without a length that never ends stops at the limit with its sentence, and what came is
+// not kept.
+TEST_F(InstallPageTest, AnEndlessBodyStopsAtTheLimitAndIsNotKept) {
+  DownloadSeams restore;
+  SetUnannouncedDownloadLimit(uint64_t{1} << 20);  // 512 MiB would take a while to reach here
+  server_.Route(kPackagePath, Response::Endless(std::string(64 * 1024, 'x')));
+  PlantEarlierInstall();
+  const auto before = ziptest::TakeSnapshot(Plugins());
+  answerer_.AnswerNextWith(IDOK);  // the overwrite question
+  ClickInstall();
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 2 && !DownloadInProgress(); }, 20000))
+      << "the download did not stop";
+  const driver::SeenBox box = answerer_.Seen().back();
+  EXPECT_EQ(box.caption, L"安装失败！");
+  EXPECT_EQ(box.text.rfind(L"下载的文件过大，不是有效的插件安装包，已停止下载。\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u);
+  EXPECT_EQ(ziptest::TakeSnapshot(Plugins()), before);
+  EXPECT_FALSE(TempFileExists());
+  ExpectIdle();
+}
+
+// A temporary file that stops taking the package: the disk is full, or the write is refused.
+TEST_F(InstallPageTest, AWriteThatFailsEndsTheDownloadWithItsSentence) {
+  DownloadSeams restore;
+  SetTempFileWriter(FillingDisk);
+  const std::string package = GoodPackage() + std::string(20000, '\0');  // more than the disk takes
+  const std::wstring temp = base::FromAnsi(TempPackagePath());
+  struct Case {
+    DWORD error;
+    std::wstring sentence;
+  } cases[] = {
+      {ERROR_DISK_FULL, L"磁盘空间不足，无法保存下载的安装包，请清理磁盘后重试。"},
+      {ERROR_ACCESS_DENIED, L"无法写入下载的安装包：" + temp},
+  };
+  size_t boxes = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    failingError = c.error;
+    writtenToDisk = 0;
+    server_.Route(kPackagePath, Response::Ok(package));
+    const driver::SeenBox box = InstallAndWait(boxes);
+    boxes = answerer_.Count();
+    EXPECT_EQ(box.caption, L"安装失败！");
+    EXPECT_EQ(box.text.rfind(c.sentence + L"\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u);
+    EXPECT_TRUE(ziptest::TakeSnapshot(Plugins()).empty());
+    EXPECT_FALSE(TempFileExists());
+    ExpectIdle();
+  }
+}
+
+// Without the variable its Plugins folder is built from, the install names the variable and
+// makes nothing at the root of the current drive.
+TEST_F(InstallPageTest, AMissingVariableFailsTheInstallAndMakesNothingAtTheDriveRoot) {
+  wchar_t previous[MAX_PATH] = {};
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(root_.wstring().c_str()));  // on C:, whatever happens
+  const fs::path driveRoot = root_.root_path() / "SketchUp";
+  ASSERT_FALSE(fs::exists(driveRoot));
+  server_.Route(kPackagePath, Response::Ok(GoodPackage()));
+  _putenv_s("APPDATA", "");
+  _putenv_s("ALLUSERSPROFILE", "");
+  const driver::SeenBox box = InstallAndWait();
+  SetCurrentDirectoryW(previous);
+  EXPECT_EQ(box.caption, L"安装失败！");
+  EXPECT_EQ(box.text.rfind(L"无法确定插件目录：环境变量 APPDATA 未设置。请检查系统设置后重试。", 0), 0u);
+  EXPECT_FALSE(fs::exists(driveRoot));
+  EXPECT_FALSE(TempFileExists());
+  ExpectIdle();
+  fs::remove_all(driveRoot);
 }
 
 TEST_F(InstallPageTest, UnreachableServerIsSaidPlainlyNotWithEarlierHeaders) {

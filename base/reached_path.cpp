@@ -1,0 +1,76 @@
+#include "base/reached_path.h"
+
+#include <vector>
+
+#include "base/handles.h"
+
+namespace base {
+
+namespace {
+
+bool SameIgnoringCase(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
+  return aLength == bLength &&
+         CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
+}
+
+bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix) {
+  return text.size() >= prefix.size() && SameIgnoringCase(text.data(), prefix.size(), prefix.data(), prefix.size());
+}
+
+std::wstring WithoutVerbatimPrefix(std::wstring path) {
+  if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
+  if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
+  return path;
+}
+
+}  // namespace
+
+std::wstring ReachedPath(HANDLE handle) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD length =
+        GetFinalPathNameByHandleW(handle, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+    if (length == 0) return {};
+    if (length < buffer.size()) return WithoutVerbatimPrefix(std::wstring(buffer.data(), length));
+    buffer.resize(length + 1);  // the answer was the size it needs
+  }
+  return {};
+}
+
+bool IsReparsePointHandle(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION info{};
+  return !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+std::optional<ResolvedFolder> ResolvedFolder::Resolve(const std::wstring& folder) {
+  std::wstring path = folder;
+  if (path.size() > 1 && path.back() == L'\\') path.pop_back();
+  // No access is asked: a folder another program holds can still be looked at.
+  UniqueFile opened(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!opened || !GetFileInformationByHandle(opened.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return std::nullopt;
+  std::wstring reached = ReachedPath(opened.get());
+  if (reached.empty()) return std::nullopt;
+  if (reached.back() == L'\\') reached.pop_back();  // a drive's root
+  return ResolvedFolder(std::move(path), std::move(reached));
+}
+
+bool ResolvedFolder::ReachesOwnPath(HANDLE handle, const std::wstring& path) const {
+  const std::wstring prefix = path_ + L"\\";
+  if (!StartsWithIgnoringCase(path, prefix) || path.size() == prefix.size() || IsReparsePointHandle(handle))
+    return false;
+  const std::wstring expected = reached_ + L"\\" + path.substr(prefix.size());
+  const std::wstring reached = ReachedPath(handle);
+  return !reached.empty() && SameIgnoringCase(reached.data(), reached.size(), expected.data(), expected.size());
+}
+
+bool ResolvedFolder::ReachesInside(HANDLE handle) const {
+  const std::wstring reached = ReachedPath(handle);
+  if (reached.empty()) return false;
+  if (SameIgnoringCase(reached.data(), reached.size(), reached_.data(), reached_.size())) return true;
+  return StartsWithIgnoringCase(reached, reached_ + L"\\");
+}
+
+}  // namespace base

@@ -1,0 +1,45 @@
+#pragma once
+// Where a handle really leads: the one check that a file or folder opened by path is the one the
+// path names, and that it lies under a folder as that folder was when the work began.
+#include <windows.h>
+
+#include <optional>
+#include <string>
+
+namespace base {
+
+// The path the system reaches through handle, links and junctions followed and long names
+// used, without the "\\?\" prefix ("\\?\UNC\" becomes "\\"); "" when it cannot be had.
+std::wstring ReachedPath(HANDLE handle);
+
+// True when handle is a junction or another reparse point itself (opened with
+// FILE_FLAG_OPEN_REPARSE_POINT), or its attributes cannot be read.
+bool IsReparsePointHandle(HANDLE handle);
+
+// A folder resolved once: its path as the caller names it and the path it reached then. Links and
+// junctions at or above it are followed on purpose: users move AppData to another drive, or share
+// one Plugins folder between versions. What lies below it must then be reached without any.
+class ResolvedFolder {
+ public:
+  // Nothing when folder cannot be opened as a folder or its reached path cannot be had. One
+  // trailing backslash is dropped.
+  static std::optional<ResolvedFolder> Resolve(const std::wstring& folder);
+
+  const std::wstring& Path() const { return path_; }
+  const std::wstring& Reached() const { return reached_; }
+
+  // True when path (as the caller opened it, beginning with Path() and a backslash) is reached by
+  // handle exactly: handle is no reparse point and leads to Reached() followed by the rest of
+  // path, compared without case. False for a link or junction on the way, a file link, a
+  // short name that stands for another, or a path not under Path().
+  bool ReachesOwnPath(HANDLE handle, const std::wstring& path) const;
+  // True when handle leads to this folder or anywhere below it.
+  bool ReachesInside(HANDLE handle) const;
+
+ private:
+  ResolvedFolder(std::wstring path, std::wstring reached) : path_(std::move(path)), reached_(std::move(reached)) {}
+  std::wstring path_;
+  std::wstring reached_;
+};
+
+}  // namespace base
