@@ -7,6 +7,11 @@
 //       the same files written under temporary names beside their places, then each moved over
 //       the final name of an existing copy (MoveFileEx with replace): the floor of an update that
 //       can be all or nothing;
+//   install-floors.exe swap PACKAGE FOLDER RUNS
+//       an update by folder swap over an existing copy: the files of each top folder written under
+//       their final names into a fresh sibling folder, the few files at the top staged beside and
+//       moved over their copies, then two renames per top folder (the old one aside, the new one
+//       in) and the old tree deleted; also prints the deletion alone, "swap delete median ms: N";
 //   install-floors.exe download URL FILE RUNS
 //       a plain WinINet download of the package into a file.
 //
@@ -18,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -110,6 +116,43 @@ double StagedPass(const std::vector<File>& files, const std::string& folder) {
   return NowMs() - start;
 }
 
+constexpr char kNewSibling[] = ".swap-new";
+constexpr char kOldSibling[] = ".swap-old";
+
+// deleteMs: the deletion of the old trees, the last step.
+double SwapPass(const std::vector<File>& files, const std::string& folder, double& deleteMs) {
+  if (WritePass(files, folder) < 0) return -1;  // the existing copy, untimed
+  std::string root = folder + "\\";
+  std::set<std::string> tops;
+  std::vector<File> placed;  // paths in the fresh siblings, or beside a file at the top
+  for (const File& file : files) {
+    size_t at = file.path.find('\\');
+    if (at == std::string::npos) {
+      placed.push_back({file.path + ".new", file.data});
+      continue;
+    }
+    tops.insert(file.path.substr(0, at));
+    placed.push_back({file.path.substr(0, at) + kNewSibling + file.path.substr(at), file.data});
+  }
+  double start = NowMs();
+  MakeFolders(root, placed);
+  for (const File& file : placed)
+    if (!Write(root + file.path, file.data)) return -1;
+  for (const File& file : files)
+    if (file.path.find('\\') == std::string::npos &&
+        !MoveFileExA((root + file.path + ".new").c_str(), (root + file.path).c_str(), MOVEFILE_REPLACE_EXISTING))
+      return -1;
+  for (const std::string& top : tops)
+    if (!MoveFileExA((root + top).c_str(), (root + top + kOldSibling).c_str(), 0) ||
+        !MoveFileExA((root + top + kNewSibling).c_str(), (root + top).c_str(), 0))
+      return -1;
+  double swapped = NowMs();
+  for (const std::string& top : tops) RemoveTree(root + top + kOldSibling);
+  double end = NowMs();
+  deleteMs = end - swapped;
+  return end - start;
+}
+
 double DownloadPass(const std::wstring& url, const std::wstring& path) {
   double start = NowMs();
   HINTERNET session = InternetOpenW(L"floor", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
@@ -140,7 +183,7 @@ std::string Narrow(const std::wstring& text) {
 
 int wmain(int argc, wchar_t** argv) {
   if (argc != 5) {
-    std::fprintf(stderr, "usage: install-floors write|staged PACKAGE FOLDER RUNS | download URL FILE RUNS\n");
+    std::fprintf(stderr, "usage: install-floors write|staged|swap PACKAGE FOLDER RUNS | download URL FILE RUNS\n");
     return 2;
   }
   std::wstring mode = argv[1];
@@ -150,23 +193,33 @@ int wmain(int argc, wchar_t** argv) {
     files = Inflated(Narrow(argv[2]));
     if (files.empty()) return 1;
   }
-  std::vector<double> times;
+  std::vector<double> times, deletes;
   double first = 0;
   for (int i = 0; i <= runs; ++i) {  // the first is a warm-up
+    double deleteMs = 0;
     double ms = mode == L"write"    ? WritePass(files, Narrow(argv[3]))
                 : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
+                : mode == L"swap"   ? SwapPass(files, Narrow(argv[3]), deleteMs)
                                     : DownloadPass(argv[2], argv[3]);
     if (ms < 0) {
       std::fprintf(stderr, "%ls: a file operation failed\n", argv[1]);
       return 1;
     }
-    if (i > 0) times.push_back(ms);
-    else first = ms;
+    if (i > 0) {
+      times.push_back(ms);
+      deletes.push_back(deleteMs);
+    } else {
+      first = ms;
+    }
   }
   if (mode != L"download") RemoveTree(Narrow(argv[3]));
-  std::sort(times.begin(), times.end());
-  size_t n = times.size();
-  double median = n % 2 ? times[n / 2] : (times[n / 2 - 1] + times[n / 2]) / 2;
+  auto medianOf = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+  };
+  double median = medianOf(times);
+  if (mode == L"swap") std::printf("swap delete median ms: %.1f\n", medianOf(deletes));
   // The first pass of a process pays for what a library sets up once; the program, started afresh
   // for each install, pays for it in every one.
   std::printf("%ls first ms: %.1f\n", argv[1], first);

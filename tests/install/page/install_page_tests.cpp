@@ -87,6 +87,54 @@ std::string GoodPackage() {
   });
 }
 
+// Each message box created on this thread, with the download flag as it read when the box was
+// created and when it was destroyed, seen by a CBT hook: the box's own loop runs the page's
+// thread meanwhile, so no poll from outside the box can order the two.
+class BoxFlagWatch {
+ public:
+  struct Box {
+    HWND window = nullptr;
+    std::wstring caption;  // read as the box goes
+    bool inProgressWhenShown = false;
+    bool inProgressWhenClosed = false;
+  };
+  BoxFlagWatch() : hook_(SetWindowsHookExW(WH_CBT, OnCbt, nullptr, GetCurrentThreadId())) { watching_ = this; }
+  ~BoxFlagWatch() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    watching_ = nullptr;
+  }
+  BoxFlagWatch(const BoxFlagWatch&) = delete;
+  BoxFlagWatch& operator=(const BoxFlagWatch&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+  const std::vector<Box>& Boxes() const { return boxes_; }
+
+ private:
+  static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+    HWND window = reinterpret_cast<HWND>(wParam);
+    wchar_t className[16] = {};
+    if (watching_ && (code == HCBT_CREATEWND || code == HCBT_DESTROYWND) &&
+        GetClassNameW(window, className, 16) && std::wstring(className) == L"#32770") {
+      if (code == HCBT_CREATEWND) {
+        watching_->boxes_.push_back({window, L"", DownloadInProgress(), false});
+      } else {
+        for (Box& box : watching_->boxes_) {
+          if (box.window != window) continue;
+          wchar_t caption[64] = {};
+          GetWindowTextW(window, caption, 64);
+          box.caption = caption;
+          box.inProgressWhenClosed = DownloadInProgress();
+        }
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static BoxFlagWatch* watching_;
+  HHOOK hook_;
+  std::vector<Box> boxes_;
+};
+BoxFlagWatch* BoxFlagWatch::watching_ = nullptr;
+
 class InstallPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -313,6 +361,33 @@ TEST_F(InstallPageTest, AWriteThatFailsEndsTheDownloadWithItsSentence) {
     EXPECT_EQ(box.text.rfind(c.sentence + L"\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u);
     EXPECT_TRUE(ziptest::TakeSnapshot(Plugins()).empty());
     EXPECT_FALSE(TempFileExists());
+    ExpectIdle();
+  }
+}
+
+// The install button refuses until the user has closed the install's last box, success or failure.
+TEST_F(InstallPageTest, DownloadStaysInProgressUntilTheLastBoxIsClosed) {
+  const struct {
+    const char* name;
+    Response response;
+    const wchar_t* caption;
+  } cases[] = {
+      {"installed", Response::Ok(GoodPackage()), L"VorlinQuillo安装器"},
+      {"server error", Response::Status(404, "Not Found", "<html>missing</html>"), L"安装失败！"},
+  };
+  size_t boxes = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server_.Route(kPackagePath, c.response);
+    BoxFlagWatch watch;
+    ASSERT_TRUE(watch.Hooked());
+    InstallAndWait(boxes);  // after the first case the overwrite question comes first
+    boxes = answerer_.Count();
+    ASSERT_FALSE(watch.Boxes().empty());
+    const BoxFlagWatch::Box& last = watch.Boxes().back();
+    EXPECT_EQ(last.caption, c.caption);
+    EXPECT_TRUE(last.inProgressWhenShown);
+    EXPECT_TRUE(last.inProgressWhenClosed);
     ExpectIdle();
   }
 }
