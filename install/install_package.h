@@ -22,6 +22,7 @@ enum class InstallResult {
   kNoVersionChosen,       // no version was selected when the download ended
   kPluginsFolderFailed,   // the Plugins folder could not be made; subject: the folder
   kPackageRefused,        // the extraction stopped; extractStatus and subject say why
+  kOutOfMemory,           // memory ran out during the install, which was undone
 };
 
 struct InstallOutcome {

@@ -12,6 +12,8 @@
 
 #include "install/archive/disk_view.h"
 #include "install/archive/entry_name.h"
+#include "install/archive/install_journal.h"
+#include "install/archive/install_recovery.h"
 #include "install/archive/install_suffixes.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
@@ -266,13 +268,55 @@ ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, c
   return {};
 }
 
-// Copies that a killed install left: they would only stand in the way of this one's.
-void RemoveLeftovers(const DiskView& disk) {
-  for (const auto& [path, attributes] : disk.Leftovers()) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
+EntryPath WithSuffix(EntryPath path, const char* suffix) {
+  path.parts.back() += suffix;
+  path.wideParts.back() += base::FromAnsi(suffix);
+  return path;
+}
+
+// Copies of this package's files that an install without a record left (an earlier version of
+// this program). A kept-back copy whose file is missing is the only copy: it is put back. One
+// whose file is there is an older copy that the coming commit replaces; it is made writable so
+// that it can be. Nothing else is touched, whatever its name. True when something changed.
+bool SettleUnrecordedCopies(const std::vector<Entry>& entries, const std::string& target, DiskView& disk,
+                            ExtractResult& failure) {
+  bool changed = false;
+  for (const Entry& entry : entries) {
+    if (entry.path.isFolder) continue;
+    const size_t parts = entry.path.parts.size();
+    std::optional<DiskView::Item> kept = disk.At(WithSuffix(entry.path, kKeptSuffix), parts);
+    if (!kept || (kept->attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::string path = target + entry.path.Joined();
+    if (disk.At(entry.path, parts)) {
+      if (kept->attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA((path + kKeptSuffix).c_str(), kept->attributes & ~FILE_ATTRIBUTE_READONLY);
+      continue;
+    }
+    if (!MoveFileExA((path + kKeptSuffix).c_str(), path.c_str(), 0)) {
+      failure = {ExtractStatus::kRestoreIncomplete, base::FromAnsi(path)};
+      return changed;
+    }
+    changed = true;
   }
+  return changed;
+}
+
+// What the install is about to do, for its record: the folders it creates (as StageEntries
+// creates them) and every file.
+InstallJournal PlannedChanges(const std::vector<Entry>& entries, DiskView& disk) {
+  InstallJournal journal;
+  std::set<std::wstring> created;
+  for (const Entry& entry : entries) {
+    size_t parts = entry.path.parts.size();
+    for (size_t k = 1; k <= (entry.path.isFolder ? parts : parts - 1); ++k) {
+      if (disk.HasFolder(entry.path, k) || !created.insert(FoldedCase(WidePrefixOf(entry.path, k))).second) continue;
+      journal.createdFolders.push_back(PrefixOf(entry.path, k));
+    }
+    if (entry.path.isFolder) continue;
+    journal.files.push_back({entry.path.Joined(), disk.At(entry.path, parts).has_value(), entry.size,
+                             static_cast<uint32_t>(entry.crc)});
+  }
+  return journal;
 }
 
 }  // namespace
@@ -282,6 +326,11 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
     return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
   target += '\\';
+  // One writer per folder at a time; an install that stopped here before is finished or undone
+  // first, before anything of this one is looked at.
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  if (RecoveryResult recovered = RecoverInterruptedInstall(target); recovered.status == RecoveryStatus::kIncomplete)
+    return {ExtractStatus::kRestoreIncomplete, recovered.subject};
 
   std::optional<ZipEndRecord> end = WholeZipEndRecord(archivePath);
   if (!end) return {ExtractStatus::kNotWhole, {}};
@@ -297,14 +346,17 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   Listed listed = ListedEntries(archive.get(), global.number_entry, password);
   if (!listed.failure) return listed.failure;
   const std::vector<Entry>& entries = listed.entries;
-  DiskView disk(target);
-  if (ExtractResult layout = CheckedLayout(entries, target, disk); !layout) return layout;
+  auto disk = std::make_unique<DiskView>(target);
+  if (ExtractResult layout = CheckedLayout(entries, target, *disk); !layout) return layout;
   if (!FitsFreeSpace(entries, target)) return {ExtractStatus::kNoSpace, {}};
 
-  RemoveLeftovers(disk);
-  StagedInstall install;
-  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, disk, install); !staged)
-    return staged;
+  ExtractResult unsettled;
+  if (SettleUnrecordedCopies(entries, target, *disk, unsettled)) disk = std::make_unique<DiskView>(target);
+  if (!unsettled) return unsettled;
+  StagedInstall install(target);
+  if (!install.Begin(PlannedChanges(entries, *disk))) return CannotWrite(JournalPath(target));
+  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, *disk, install); !staged)
+    return install.Undo(staged);
   if (ExtractResult committed = install.Commit(); !committed) return committed;
   // Folder attributes last: until every file was in place an existing folder had to stay as it was.
   for (const Entry& entry : entries)

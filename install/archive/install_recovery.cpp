@@ -1,0 +1,196 @@
+#include "install/archive/install_recovery.h"
+
+#include <windows.h>
+#include <zlib.h>
+
+#include <map>
+#include <optional>
+
+#include "base/handles.h"
+#include "base/text.h"
+#include "install/archive/disk_view.h"
+#include "install/archive/file_steps.h"
+#include "install/archive/install_suffixes.h"
+
+namespace {
+
+struct Found {
+  DWORD attributes = 0;
+  uint64_t size = 0;
+};
+
+// What the folders of the record's files hold, each listed once: under Wine a look-up by path
+// scans the folder, and a recovery after a large update looks at three names per file.
+class Listings {
+ public:
+  std::optional<Found> At(const std::string& path) {
+    std::wstring wide = base::FromAnsi(path);
+    size_t slash = wide.rfind(L'\\');
+    if (slash == std::wstring::npos) return std::nullopt;
+    const auto& items = Of(wide.substr(0, slash + 1));
+    auto item = items.find(FoldedCase(wide.substr(slash + 1)));
+    if (item == items.end()) return std::nullopt;
+    return item->second;
+  }
+
+ private:
+  const std::map<std::wstring, Found>& Of(const std::wstring& folder) {
+    auto [listing, added] = folders_.try_emplace(FoldedCase(folder));
+    if (!added) return listing->second;
+    WIN32_FIND_DATAW data{};
+    base::UniqueFind find(FindFirstFileW((folder + L"*").c_str(), &data));
+    if (find) {
+      do {
+        uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+        listing->second[FoldedCase(data.cFileName)] = Found{data.dwFileAttributes, size};
+      } while (FindNextFileW(find.get(), &data));
+    }
+    return listing->second;
+  }
+
+  std::map<std::wstring, std::map<std::wstring, Found>> folders_;
+};
+
+bool IsFile(const std::optional<Found>& found) {
+  return found && !(found->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+// The file has the size and the checksum that the record gives its new version.
+bool IsWholeNew(const std::string& path, const JournalFile& file) {
+  base::UniqueFile input;
+  bool opened = Retried(FileStep::kOpenToMove, path, [&] {
+    input.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return static_cast<bool>(input);
+  });
+  if (!opened) return false;
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t total = 0;
+  char chunk[8192];
+  DWORD read = 0;
+  while (ReadFile(input.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    total += read;
+    if (total > file.size) return false;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), read);
+  }
+  return total == file.size && crc == file.crc;
+}
+
+// Gone, also when it was not there; a read-only copy cannot be deleted as it is.
+bool RemoveCopy(const std::string& path, DWORD attributes) {
+  return Retried(FileStep::kRemove, path, [&] {
+    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+  });
+}
+
+bool PutBack(const std::string& kept, const std::string& path) {
+  return Retried(FileStep::kPutBack, path, [&] { return MoveFileExA(kept.c_str(), path.c_str(), 0); });
+}
+
+std::string WithSeparator(std::string folder) {
+  if (folder.empty() || (folder.back() != '\\' && folder.back() != '/') ||
+      (folder.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(folder[folder.size() - 2]))))
+    folder += '\\';
+  return folder;
+}
+
+class Outcome {
+ public:
+  explicit Outcome(RecoveryStatus done) : result_{done, {}} {}
+  // An earlier file is not back.
+  void Failed(const std::string& path) {
+    if (result_.status != RecoveryStatus::kIncomplete) result_ = {RecoveryStatus::kIncomplete, base::FromAnsi(path)};
+  }
+  // A copy beside a whole file stays for now: the version is whole, the next start tries again.
+  void Left() { left_ = true; }
+  // The record goes only when the folder is one version whole with nothing of the install beside it.
+  RecoveryResult Ended(const std::string& folder) {
+    if (result_.status != RecoveryStatus::kIncomplete && !left_ && !RemoveJournal(folder)) Left();
+    return result_;
+  }
+
+ private:
+  RecoveryResult result_;
+  bool left_ = false;
+};
+
+// Every new file is in place and whole: only the copies beside them are left to go.
+bool NewVersionWhole(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+  for (const JournalFile& file : journal.files) {
+    std::optional<Found> found = disk.At(folder + file.path);
+    if (!IsFile(found) || found->size != file.size) return false;
+  }
+  for (const JournalFile& file : journal.files)
+    if (!IsWholeNew(folder + file.path, file)) return false;
+  return true;
+}
+
+RecoveryResult KeepNew(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+  Outcome outcome(RecoveryStatus::kKeptNew);
+  for (const JournalFile& file : journal.files) {
+    for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {
+      std::string copy = folder + file.path + suffix;
+      std::optional<Found> found = disk.At(copy);
+      if (IsFile(found) && !RemoveCopy(copy, found->attributes)) outcome.Left();
+    }
+  }
+  return outcome.Ended(folder);
+}
+
+RecoveryResult Undo(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+  Outcome outcome(RecoveryStatus::kRestored);
+  for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
+    const std::string path = folder + file->path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
+    std::optional<Found> stagedFound = disk.At(staged), keptFound = disk.At(kept), placed = disk.At(path);
+    // A staged copy that cannot go is no loss: the next install of the package takes its name over.
+    if (IsFile(stagedFound)) RemoveCopy(staged, stagedFound->attributes);
+    // Only the install's own new file is removed from a final name: one of the recorded size.
+    const bool ours = IsFile(placed) && placed->size == file->size;
+    if (IsFile(keptFound)) {
+      if (placed && (!ours || !RemoveCopy(path, placed->attributes)))
+        outcome.Failed(path);
+      else if (!PutBack(kept, path))
+        outcome.Failed(path);
+    } else if (!file->replaces && ours && !RemoveCopy(path, placed->attributes)) {
+      outcome.Failed(path);
+    }
+  }
+  // Deepest first; a folder that holds something else stays.
+  for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
+    RemoveDirectoryA((folder + *created).c_str());
+  return outcome.Ended(folder);
+}
+
+}  // namespace
+
+std::recursive_mutex& PluginWritesLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  const std::string folder = WithSeparator(folderPath);
+  InstallJournal journal;
+  switch (ReadJournal(folder, journal)) {
+    case JournalState::kNone:
+      return {};
+    case JournalState::kBlocked:
+      return {RecoveryStatus::kIncomplete, base::FromAnsi(JournalPath(folder))};
+    case JournalState::kUnread:
+      // Cut short while it was written, so before the install's first change.
+      return Outcome(RecoveryStatus::kRestored).Ended(folder);
+    case JournalState::kWhole:
+      break;
+  }
+  Listings disk;
+  if (NewVersionWhole(folder, journal, disk)) return KeepNew(folder, journal, disk);
+  return Undo(folder, journal, disk);
+}
+
+RecoveryResult UndoInstall(const std::string& folder, const InstallJournal& journal) {
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  Listings disk;
+  return Undo(folder, journal, disk);
+}
