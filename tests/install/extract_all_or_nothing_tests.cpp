@@ -4,8 +4,6 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include <cstdlib>
-
 #include "base/handles.h"
 #include "base/text.h"
 #include "install/extract_fixture.h"
@@ -161,17 +159,8 @@ TEST_F(AllOrNothingTest, WriteFailingHalfwayKeepsTheEarlierInstallAndNamesTheFil
 
 // ---- A killed install ----
 
-std::wstring RunnerPath() {
-  const char* unix = std::getenv("VQ_EXTRACT_RUNNER");
-  if (!unix) return {};
-  std::wstring path = L"Z:" + base::FromUtf8(unix);
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
-
 TEST_F(AllOrNothingTest, InstallKilledWhileWritingIsCompletedByTheNextOne) {
-  std::wstring runner = RunnerPath();
+  std::wstring runner = ExtractRunnerPath();
   ASSERT_FALSE(runner.empty()) << "VQ_EXTRACT_RUNNER names the runner";
   std::vector<ZipEntry> entries = Update(600);
   WriteBytes(package_, BuildZip(entries));
