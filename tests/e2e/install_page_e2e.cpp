@@ -513,6 +513,39 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
   EXPECT_FALSE(PathExists(TempPackageFile()));
 }
 
+// A logoff during the write pass is refused until the files are in place, and allowed after it.
+TEST_F(InstallPageE2eTest, LogoffDuringTheWritePassIsRefusedAndAllowedAfterIt) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  std::vector<PackageFile> files = PluginFiles("3.0");
+  std::vector<std::string> names;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 1500; ++i) {
+    names.push_back("vorlin_yun_quillo_toolbar/parts/part" + std::to_string(i) + ".rb");
+    paths.push_back(L"vorlin_yun_quillo_toolbar\\parts\\part" + std::to_wstring(i) + L".rb");
+  }
+  for (size_t i = 0; i < names.size(); ++i)
+    files.push_back({names[i].c_str(), paths[i].c_str(), Bytes(600, static_cast<uint32_t>(i)), {2021, 5, 6, 7, 8, 10}});
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  auto askLogoff = [&] {
+    DWORD_PTR answer = 2;
+    if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer)) return DWORD_PTR{2};
+    return answer;
+  };
+
+  Click(install_);
+  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
+  EXPECT_TRUE(WaitUntil([&] { return askLogoff() == FALSE || !PathExists(TempPackageFile()); }, 60000, 1));
+  EXPECT_TRUE(PathExists(TempPackageFile())) << "the write pass ended before a logoff was refused";
+  EXPECT_EQ(Answer().text, kSucceeded);
+  EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE});
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  for (const PackageFile& f : files) {
+    ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
+  }
+}
+
 // The bar's positions, read from outside while the package comes in 4096-byte reads: with a
 // Content-Length of 10000 it goes 41, 82 and 100 after its minimum; without one it stays there.
 TEST_F(InstallPageE2eTest, TheProgressBarFollowsTheBytesReceived) {
