@@ -247,6 +247,27 @@ TEST_F(RecoveryTest, PutBackThatFailsIsNamedAndTheNextStartFinishesIt) {
   EXPECT_EQ(TakeSnapshot(plugins_), before);
 }
 
+// The recovery removes a file from a final name only when it is the install's own (of the recorded
+// size); anything else there stays, and a kept copy that cannot come back then stays too.
+TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
+  const std::wstring core = Plugins(kOldCoreFile), kept = core + L".vq-old", fresh = Plugins(L"fresh.rb");
+  ASSERT_TRUE(MoveFileW(core.c_str(), kept.c_str()));
+  WriteBytes(core, "someone else's core");
+  WriteBytes(fresh, "someone else's fresh");
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar\\core\\old.rb", true, 5, 0}, {"fresh.rb", false, 5, 0}};
+  ASSERT_TRUE(WriteJournal(PluginsAnsi() + "\\", journal));
+
+  RecoveryResult recovered = RecoverInterruptedInstall(PluginsAnsi());
+
+  EXPECT_EQ(recovered.status, RecoveryStatus::kIncomplete);
+  EXPECT_EQ(recovered.subject, core);
+  EXPECT_EQ(ReadBytes(core), "someone else's core");
+  EXPECT_EQ(ReadBytes(kept), "old core");
+  EXPECT_EQ(ReadBytes(fresh), "someone else's fresh");
+  EXPECT_TRUE(Exists(Journal()));
+}
+
 // Past the first thousand files each step opens its file by name again; a held file there must
 // put back everything before it.
 TEST_F(RecoveryTest, FileHeldPastTheFirstThousandKeepsTheEarlierInstall) {
