@@ -16,7 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/text.h"
 #include "driver/driver.h"
+#include "install/archive/install_journal.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 #include "settings.h"
@@ -475,6 +477,29 @@ TEST_F(InstallPageE2eTest, UninstallDuringADownloadIsRefusedAndDeletesNothing) {
   EXPECT_EQ(Answer().text, kSucceeded);
   ExpectIdle();
   ExpectInstalled(plugins, files);
+}
+
+// An install that stopped halfway before this start (its loader moved aside, its new one half
+// written) is undone after the first paint, with no box.
+TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring loader = plugins + L"\\vorlin_yun_quillo_toolbar.rb";
+  ASSERT_TRUE(CreateFolders(plugins));
+  ASSERT_TRUE(WriteFileBytes(loader + L".vq-old", "earlier loader"));
+  ASSERT_TRUE(WriteFileBytes(loader + L".vq-new", "half"));
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
+
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }, 20000));
+  EXPECT_EQ(ReadFileBytes(loader), std::optional<std::string>("earlier loader"));
+  EXPECT_FALSE(PathExists(loader + L".vq-old"));
+  EXPECT_FALSE(PathExists(loader + L".vq-new"));
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
 }
 
 // Closing while the package is written waits for the write to end, shows no box, and ends with 0;
