@@ -88,10 +88,11 @@ bool PutBack(const std::string& kept, const std::string& path) {
   return Retried(FileStep::kPutBack, path, [&] { return MoveFileExA(kept.c_str(), path.c_str(), 0); });
 }
 
+// Found by characters: in a double-byte code page the second byte of a character can be 0x5C.
 std::string WithSeparator(std::string folder) {
-  if (folder.empty() || (folder.back() != '\\' && folder.back() != '/') ||
-      (folder.size() >= 2 && IsDBCSLeadByte(static_cast<BYTE>(folder[folder.size() - 2]))))
-    folder += '\\';
+  size_t last = 0;
+  for (size_t i = 0; i < folder.size(); i += (IsDBCSLeadByte(static_cast<BYTE>(folder[i])) ? 2 : 1)) last = i;
+  if (folder.empty() || last != folder.size() - 1 || (folder[last] != '\\' && folder[last] != '/')) folder += '\\';
   return folder;
 }
 
