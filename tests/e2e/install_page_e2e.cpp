@@ -502,6 +502,39 @@ TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
   EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
 }
 
+// Closing while the start-up recovery puts a large update's earlier files back waits for it, and the
+// program then ends with 0 and the folder whole.
+TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring core = plugins + L"\\vorlin_yun_quillo_toolbar\\core\\";
+  ASSERT_TRUE(CreateFolders(core));
+  InstallJournal journal;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "f" + std::to_string(i) + ".rb";
+    ASSERT_TRUE(WriteFileBytes(core + std::wstring(name.begin(), name.end()) + L".vq-old", "earlier " + name));
+    journal.files.push_back({"vorlin_yun_quillo_toolbar\\core\\" + name, true, 100, 0});
+  }
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
+
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(core + L"f1999.rb"); }, 20000, 1)) << "the recovery did not begin";
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  bool held = false;
+  WaitUntil([&] {
+    held = held || (IsWindow(main_) && !IsEnabled(main_));
+    return !program_.IsRunning();
+  }, 60000, 1);
+  EXPECT_TRUE(held) << "the close did not wait: the recovery ended before it came, or it was not held";
+  EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
+  EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"));
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "f" + std::to_string(i) + ".rb";
+    ASSERT_EQ(ReadFileBytes(core + std::wstring(name.begin(), name.end())), std::optional<std::string>("earlier " + name));
+  }
+}
+
 // Closing while the package is written waits for the write to end, shows no box, and ends with 0;
 // the install is complete.
 TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
