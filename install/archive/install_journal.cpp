@@ -18,7 +18,7 @@ constexpr char kEnd[] = "end";
 
 std::string FileLine(const JournalFile& file) {
   char fields[64];
-  std::snprintf(fields, sizeof fields, "F\t%d\t%llu\t%08lx\t", file.replaces ? 1 : 0,
+  std::snprintf(fields, sizeof fields, "F\t%d\t%llu\t%08lx\t", file.swapped ? 2 : file.replaces ? 1 : 0,
                 static_cast<unsigned long long>(file.size), static_cast<unsigned long>(file.crc));
   return fields + file.path + "\n";
 }
@@ -29,6 +29,7 @@ bool ParseFile(const std::string& line, JournalFile& file) {
          c = b == std::string::npos ? b : line.find('\t', b + 1);
   if (line.size() < 2 || line[1] != '\t' || c == std::string::npos || c + 1 >= line.size()) return false;
   file.replaces = line.compare(2, a - 2, "1") == 0;
+  file.swapped = line.compare(2, a - 2, "2") == 0;
   file.size = std::strtoull(line.substr(a + 1, b - a - 1).c_str(), nullptr, 10);
   file.crc = static_cast<uint32_t>(std::strtoul(line.substr(b + 1, c - b - 1).c_str(), nullptr, 16));
   file.path = line.substr(c + 1);
@@ -41,6 +42,10 @@ std::string JournalPath(const std::string& folder) { return folder + kJournalNam
 
 bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   std::string text = std::string(kHeader) + "\n";
+  if (!journal.swapFolder.empty())
+    text += std::string("S\t") + (journal.swapHadEarlier ? "1" : "0") + "\t" + journal.swapFolder + "\n";
+  for (const std::string& earlier : journal.earlierFolders) text += "P\t" + earlier + "\n";
+  for (const std::string& earlier : journal.earlierFiles) text += "O\t" + earlier + "\n";
   for (const std::string& created : journal.createdFolders) text += "D\t" + created + "\n";
   for (const JournalFile& file : journal.files) text += FileLine(file);
   text += std::string(kEnd) + "\n";
@@ -88,6 +93,13 @@ JournalState ReadJournal(const std::string& folder, InstallJournal& journal) {
       ended = true;
     } else if (line.rfind("D\t", 0) == 0 && line.size() > 2) {
       journal.createdFolders.push_back(line.substr(2));
+    } else if (line.rfind("S\t", 0) == 0 && line.size() > 4 && line[3] == '\t') {
+      journal.swapHadEarlier = line[2] == '1';
+      journal.swapFolder = line.substr(4);
+    } else if (line.rfind("P\t", 0) == 0 && line.size() > 2) {
+      journal.earlierFolders.push_back(line.substr(2));
+    } else if (line.rfind("O\t", 0) == 0 && line.size() > 2) {
+      journal.earlierFiles.push_back(line.substr(2));
     } else {
       JournalFile file;
       if (line.rfind("F\t", 0) != 0 || !ParseFile(line, file)) return JournalState::kUnread;

@@ -12,11 +12,21 @@ struct JournalFile {
   bool replaces = false;  // a file was there when the install began
   uint64_t size = 0;      // of the new file
   uint32_t crc = 0;       // of the new file's data
+  // Below the swapped folder: written under its final name into the folder's fresh sibling, in
+  // place once the two folders have swapped.
+  bool swapped = false;
 };
 
 struct InstallJournal {
   std::vector<std::string> createdFolders;  // relative, parents before their children
   std::vector<JournalFile> files;
+  // A folder replaced whole by a fresh sibling (its name + the staged suffix) that holds the new
+  // version and what the package does not name; "" when none. The earlier tree goes aside under the
+  // kept suffix and is deleted from the lists below.
+  std::string swapFolder;
+  bool swapHadEarlier = false;          // the folder was there when the install began
+  std::vector<std::string> earlierFiles;    // relative to swapFolder
+  std::vector<std::string> earlierFolders;  // relative to swapFolder, parents first
 };
 
 // folder: with a trailing "\".

@@ -116,8 +116,25 @@ class Outcome {
   bool left_ = false;
 };
 
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string SwapStaged(const std::string& folder, const InstallJournal& journal) {
+  return folder + journal.swapFolder + kStagedSuffix;
+}
+std::string SwapKept(const std::string& folder, const InstallJournal& journal) {
+  return folder + journal.swapFolder + kKeptSuffix;
+}
+// Where a swapped file is while its folder's fresh sibling waits.
+std::string StagedSwapPath(const std::string& folder, const InstallJournal& journal, const JournalFile& file) {
+  return SwapStaged(folder, journal) + file.path.substr(journal.swapFolder.size());
+}
+
 // Every new file is in place and whole: only the copies beside them are left to go.
 bool NewVersionWhole(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+  if (!journal.swapFolder.empty() && IsFolder(SwapStaged(folder, journal))) return false;
   for (const JournalFile& file : journal.files) {
     std::optional<Found> found = disk.At(folder + file.path);
     if (!IsFile(found) || found->size != file.size) return false;
@@ -127,9 +144,25 @@ bool NewVersionWhole(const std::string& folder, const InstallJournal& journal, L
   return true;
 }
 
+// The earlier tree of a swapped folder, from the record: nothing else in it is deleted.
+void RemoveEarlierTree(const std::string& folder, const InstallJournal& journal, Listings& disk, Outcome& outcome) {
+  const std::string kept = SwapKept(folder, journal);
+  if (journal.swapFolder.empty() || !IsFolder(kept)) return;
+  for (const std::string& earlier : journal.earlierFiles) {
+    std::string path = kept + "\\" + earlier;
+    std::optional<Found> found = disk.At(path);
+    if (IsFile(found) && !RemoveCopy(path, found->attributes)) outcome.Left();
+  }
+  for (auto earlier = journal.earlierFolders.rbegin(); earlier != journal.earlierFolders.rend(); ++earlier)
+    RemoveDirectoryA((kept + "\\" + *earlier).c_str());
+  if (!RemoveDirectoryA(kept.c_str())) outcome.Left();
+}
+
 RecoveryResult KeepNew(const std::string& folder, const InstallJournal& journal, Listings& disk) {
   Outcome outcome(RecoveryStatus::kKeptNew);
+  RemoveEarlierTree(folder, journal, disk, outcome);
   for (const JournalFile& file : journal.files) {
+    if (file.swapped) continue;
     for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {
       std::string copy = folder + file.path + suffix;
       std::optional<Found> found = disk.At(copy);
@@ -139,9 +172,45 @@ RecoveryResult KeepNew(const std::string& folder, const InstallJournal& journal,
   return outcome.Ended(folder);
 }
 
+// The swapped folder back as it was: the fresh sibling's files go, and when the two had swapped,
+// the earlier tree comes back to its name.
+void UndoSwap(const std::string& folder, const InstallJournal& journal, Listings& disk, Outcome& outcome) {
+  const std::string final = folder + journal.swapFolder, staged = SwapStaged(folder, journal),
+                    kept = SwapKept(folder, journal);
+  if (IsFolder(staged)) {
+    for (const JournalFile& file : journal.files) {
+      if (!file.swapped) continue;
+      std::string path = StagedSwapPath(folder, journal, file);
+      std::optional<Found> found = disk.At(path);
+      if (IsFile(found)) RemoveCopy(path, found->attributes);
+    }
+    return;  // the folders go with the others the install created
+  }
+  const bool keptThere = IsFolder(kept);
+  if (IsFolder(final) && (keptThere || !journal.swapHadEarlier)) {
+    for (const JournalFile& file : journal.files) {
+      std::optional<Found> found = file.swapped ? disk.At(folder + file.path) : std::nullopt;
+      if (IsFile(found) && !RemoveCopy(folder + file.path, found->attributes)) outcome.Failed(folder + file.path);
+    }
+    const std::string stagedName = journal.swapFolder + kStagedSuffix;
+    for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
+      if (created->rfind(stagedName + "\\", 0) == 0)
+        RemoveDirectoryA((final + created->substr(stagedName.size())).c_str());
+    // Anything else in it is not the install's: the folder stays, and so does the earlier one aside.
+    if (!RemoveDirectoryA(final.c_str())) {
+      outcome.Failed(final);
+      return;
+    }
+  }
+  if (keptThere && !Retried(FileStep::kFolderSwap, final, [&] { return MoveFileExA(kept.c_str(), final.c_str(), 0); }))
+    outcome.Failed(final);
+}
+
 RecoveryResult Undo(const std::string& folder, const InstallJournal& journal, Listings& disk) {
   Outcome outcome(RecoveryStatus::kRestored);
+  if (!journal.swapFolder.empty()) UndoSwap(folder, journal, disk, outcome);
   for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
+    if (file->swapped) continue;
     const std::string path = folder + file->path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
     std::optional<Found> stagedFound = disk.At(staged), keptFound = disk.At(kept), placed = disk.At(path);
     // A staged copy that cannot go is no loss: the next install of the package takes its name over.
@@ -188,6 +257,12 @@ RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
   Listings disk;
   if (NewVersionWhole(folder, journal, disk)) return KeepNew(folder, journal, disk);
   return Undo(folder, journal, disk);
+}
+
+RecoveryResult CompleteInstall(const std::string& folder, const InstallJournal& journal) {
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  Listings disk;
+  return KeepNew(folder, journal, disk);
 }
 
 RecoveryResult UndoInstall(const std::string& folder, const InstallJournal& journal) {

@@ -28,6 +28,10 @@ std::recursive_mutex& PluginWritesLock();
 // is none.
 RecoveryResult RecoverInterruptedInstall(const std::string& folder);
 
+// The install is whole: removes what of the earlier version the record lists beside it (kept-back
+// copies, a swapped folder's earlier tree) and, when nothing is left, the record.
+RecoveryResult CompleteInstall(const std::string& folder, const InstallJournal& journal);
+
 // Puts the earlier version back as the record lists it, the record then removed; for an install
 // that failed on its way, its own handles closed. folder: with a trailing "\".
 RecoveryResult UndoInstall(const std::string& folder, const InstallJournal& journal);

@@ -96,6 +96,16 @@ base::UniqueFile StagedInstall::Stage(const std::string& path, bool replaces, DW
   return file;
 }
 
+base::UniqueFile StagedInstall::StageFinal(const std::string& path) {
+  base::UniqueFile file(
+      CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file) {
+    files_.push_back({path, false, 0, FILE_ATTRIBUTE_NORMAL});
+    files_.back().swapped = true;
+  }
+  return file;
+}
+
 bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes) {
   // Through the open handle: the same by path would cost a look-up of the name each.
   FILE_BASIC_INFO basic{};
@@ -107,13 +117,14 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
     return false;
   }
   if (newAttributes != 0) files_.back().newAttributes = newAttributes;
-  if (files_.size() <= kHeldFiles) files_.back().staged = std::move(file);
+  // A file open below a folder keeps Windows from renaming the folder: a swapped one is let go.
+  if (files_.size() <= kHeldFiles && !files_.back().swapped) files_.back().staged = std::move(file);
   return true;
 }
 
 void StagedInstall::Abandon(base::UniqueFile file) {
   file.reset();
-  DeleteFileA((files_.back().path + kStagedSuffix).c_str());
+  DeleteFileA((files_.back().path + (files_.back().swapped ? "" : kStagedSuffix)).c_str());
   files_.pop_back();
 }
 
@@ -123,23 +134,24 @@ ExtractResult StagedInstall::Commit() {
   // older copy of a file that is there: it goes.
   size_t stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
     File& file = files_[i];
-    if (!file.replaces) return true;
+    if (!file.replaces || file.swapped) return true;
     file.earlier = OpenToMove(file.path);
     file.keptBack = file.earlier && RenameTo(file.earlier.get(), file.path + kKeptSuffix, true);
     if (!file.keptBack) file.error = GetLastError();
     if (i >= kHeldFiles) file.earlier.reset();
     return file.keptBack;
   });
-  if (stopped == files_.size()) {
-    stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
-      File& file = files_[i];
-      if (!file.staged) file.staged = OpenToMove(file.path + kStagedSuffix);
-      file.placed = file.staged && RenameTo(file.staged.get(), file.path, false);
-      if (!file.placed) file.error = GetLastError();
-      if (i >= kHeldFiles) file.staged.reset();
-      return file.placed;
-    });
-  }
+  if (stopped != files_.size()) return Undo(MoveFailed(files_[stopped].path, files_[stopped].error));
+  if (ExtractResult failed; !SwapFolders(failed)) return Undo(failed);
+  stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
+    File& file = files_[i];
+    if (file.swapped) return true;
+    if (!file.staged) file.staged = OpenToMove(file.path + kStagedSuffix);
+    file.placed = file.staged && RenameTo(file.staged.get(), file.path, false);
+    if (!file.placed) file.error = GetLastError();
+    if (i >= kHeldFiles) file.staged.reset();
+    return file.placed;
+  });
   if (stopped != files_.size()) return Undo(MoveFailed(files_[stopped].path, files_[stopped].error));
 
   ended_ = true;
@@ -152,8 +164,35 @@ ExtractResult StagedInstall::Commit() {
     file.earlier.reset();
   }
   files_.clear();
-  if (allGone) RemoveJournal(target_);
+  if (!journal_.swapFolder.empty())
+    CompleteInstall(target_, journal_);
+  else if (allGone)
+    RemoveJournal(target_);
   return {};
+}
+
+bool StagedInstall::SwapFolders(ExtractResult& failed) {
+  if (journal_.swapFolder.empty()) return true;
+  const std::string final = target_ + journal_.swapFolder;
+  // The held-file check of every earlier file, each open let go at once: on Windows one open
+  // file below the folder would stop its rename.
+  std::vector<DWORD> errors(journal_.earlierFiles.size());
+  size_t stopped = RunStepsUntilFailure(journal_.earlierFiles.size(), [&](size_t i) {
+    bool free = static_cast<bool>(OpenToMove(final + "\\" + journal_.earlierFiles[i]));
+    if (!free) errors[i] = GetLastError();
+    return free;
+  });
+  if (stopped != journal_.earlierFiles.size()) {
+    failed = MoveFailed(final + "\\" + journal_.earlierFiles[stopped], errors[stopped]);
+    return false;
+  }
+  auto rename = [&](const std::string& from, const std::string& to) {
+    bool moved = Retried(FileStep::kFolderSwap, final, [&] { return MoveFileExA(from.c_str(), to.c_str(), 0); });
+    if (!moved) failed = MoveFailed(final, GetLastError());
+    return moved;
+  };
+  if (journal_.swapHadEarlier && !rename(final, final + kKeptSuffix)) return false;
+  return rename(final + kStagedSuffix, final);
 }
 
 ExtractResult StagedInstall::Undo(ExtractResult why) {

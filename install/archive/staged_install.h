@@ -30,6 +30,8 @@ class StagedInstall {
   // Opens the staged copy of the file at path for writing. replaces: a file is there now, with
   // oldAttributes.
   base::UniqueFile Stage(const std::string& path, bool replaces, DWORD oldAttributes);
+  // Opens a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
+  base::UniqueFile StageFinal(const std::string& path);
   // The staged copy last opened is complete and carries newAttributes; false when it could not be
   // finished, and then it is gone.
   bool Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes);
@@ -56,7 +58,11 @@ class StagedInstall {
     bool keptBack = false;  // the earlier file is under its kept-back name
     bool placed = false;    // the new file is at path
     DWORD error = 0;        // of the step that failed on this file
+    bool swapped = false;   // written at path in the swapped folder's sibling; no steps of its own
   };
+  // The swapped folder's earlier tree is let go and the two folders change places; false, with the
+  // result, when that failed.
+  bool SwapFolders(ExtractResult& failed);
 
   std::string target_;  // with a trailing "\"
   InstallJournal journal_;

@@ -170,8 +170,9 @@ TEST_F(AllOrNothingTest, InstallKilledWhileWritingIsCompletedByTheNextOne) {
   PROCESS_INFORMATION started{};
   ASSERT_TRUE(CreateProcessW(runner.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
   base::UniqueHandle process(started.hProcess), thread(started.hThread);
-  // Killed once the write pass is well under way: the hundredth file is staged.
-  std::wstring staged = Plugins(L"vorlin_yun_quillo_toolbar\\core\\part0100.rb.vq-new");
+  // Killed once the write pass is well under way: the hundredth file is staged, in the plug-in
+  // folder's fresh sibling.
+  std::wstring staged = Plugins(L"vorlin_yun_quillo_toolbar.vq-new\\core\\part0100.rb");
   DWORD deadline = GetTickCount() + 60000;
   while (GetFileAttributesW(staged.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() < deadline &&
          WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)

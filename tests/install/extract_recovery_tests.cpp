@@ -112,12 +112,12 @@ std::vector<KillPoint> KillPoints() {
   return {
       {"RecordWritten", [](auto exists, bool&) { return exists(L"vorlin_yun_quillo_toolbar.vq-journal"); }, true},
       {"HalfStaged",
-       [](auto exists, bool&) { return exists(L"vorlin_yun_quillo_toolbar\\core\\part0700.rb.vq-new"); }, true},
+       [](auto exists, bool&) { return exists(L"vorlin_yun_quillo_toolbar.vq-new\\core\\part0700.rb"); }, true},
       {"EarlierFilesGoingAside", [](auto exists, bool&) { return exists(L"vorlin_yun_quillo_toolbar.rb.vq-old"); }, true},
       {"NewFilesGoingIn", [](auto exists, bool&) { return exists(L"vorlin_yun_quillo_toolbar\\fresh\\a.rb"); }, false},
       {"KeptCopiesGoing",
        [](auto exists, bool& seen) {
-         bool kept = exists(L"vorlin_yun_quillo_toolbar\\core\\part0010.rb.vq-old");
+         bool kept = exists(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part0010.rb");
          seen = seen || kept;
          return seen && !kept;
        },
