@@ -11,7 +11,7 @@ enum class FileStep {
   kOpenToMove,  // the open of a file that is to be renamed or deleted
   kPutBack,     // a kept-back file renamed to its own name again
   kRemove,      // a copy of the install's deleted
-  kFolderSwap,  // a folder renamed to or from its staged or kept-back name; path: its final name
+  kFolderSwap,  // a folder renamed to or from its staged or kept-back name; path: its name before
 };
 
 // Null in the program. A test build's test sets it to make a step fail as the platform would: a

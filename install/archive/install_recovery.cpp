@@ -177,17 +177,17 @@ RecoveryResult KeepNew(const std::string& folder, const InstallJournal& journal,
 void UndoSwap(const std::string& folder, const InstallJournal& journal, Listings& disk, Outcome& outcome) {
   const std::string final = folder + journal.swapFolder, staged = SwapStaged(folder, journal),
                     kept = SwapKept(folder, journal);
+  const bool keptThere = IsFolder(kept);
   if (IsFolder(staged)) {
+    // Not swapped, or only the earlier tree went aside: the sibling's files go, its folders with
+    // the others the install created.
     for (const JournalFile& file : journal.files) {
       if (!file.swapped) continue;
       std::string path = StagedSwapPath(folder, journal, file);
       std::optional<Found> found = disk.At(path);
       if (IsFile(found)) RemoveCopy(path, found->attributes);
     }
-    return;  // the folders go with the others the install created
-  }
-  const bool keptThere = IsFolder(kept);
-  if (IsFolder(final) && (keptThere || !journal.swapHadEarlier)) {
+  } else if (IsFolder(final) && (keptThere || !journal.swapHadEarlier)) {
     for (const JournalFile& file : journal.files) {
       std::optional<Found> found = file.swapped ? disk.At(folder + file.path) : std::nullopt;
       if (IsFile(found) && !RemoveCopy(folder + file.path, found->attributes)) outcome.Failed(folder + file.path);
@@ -202,7 +202,8 @@ void UndoSwap(const std::string& folder, const InstallJournal& journal, Listings
       return;
     }
   }
-  if (keptThere && !Retried(FileStep::kFolderSwap, final, [&] { return MoveFileExA(kept.c_str(), final.c_str(), 0); }))
+  if (keptThere && !IsFolder(final) &&
+      !Retried(FileStep::kFolderSwap, kept, [&] { return MoveFileExA(kept.c_str(), final.c_str(), 0); }))
     outcome.Failed(final);
 }
 

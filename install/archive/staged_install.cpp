@@ -187,7 +187,7 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
     return false;
   }
   auto rename = [&](const std::string& from, const std::string& to) {
-    bool moved = Retried(FileStep::kFolderSwap, final, [&] { return MoveFileExA(from.c_str(), to.c_str(), 0); });
+    bool moved = Retried(FileStep::kFolderSwap, from, [&] { return MoveFileExA(from.c_str(), to.c_str(), 0); });
     if (!moved) failed = MoveFailed(final, GetLastError());
     return moved;
   };

@@ -268,6 +268,37 @@ TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
   EXPECT_TRUE(Exists(Journal()));
 }
 
+// On Windows a folder cannot be renamed while a file below it is open; Wine renames it anyway. Either
+// rename of the swap refused: the earlier install stays whole and the folder is named.
+enum class RefusedRename { kEarlierAside, kFreshIn };
+RefusedRename refusedRename;
+DWORD RefuseFolderRename(FileStep step, const std::string& path) {
+  if (step != FileStep::kFolderSwap) return 0;
+  const bool fresh = path.size() > 7 && path.compare(path.size() - 7, 7, ".vq-new") == 0;
+  const std::string folder = "\\vorlin_yun_quillo_toolbar";
+  const bool earlier = path.size() > folder.size() && path.compare(path.size() - folder.size(), folder.size(), folder) == 0;
+  return (refusedRename == RefusedRename::kFreshIn ? fresh : earlier) ? ERROR_ACCESS_DENIED : 0;
+}
+
+TEST_F(RecoveryTest, RefusedFolderRenameKeepsTheEarlierInstallAndNamesTheFolder) {
+  ASSERT_TRUE(Extract(Version(1, 40)));
+  WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar\\notes.txt"), "the user's own");
+  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+  for (RefusedRename refused : {RefusedRename::kEarlierAside, RefusedRename::kFreshIn}) {
+    SCOPED_TRACE(static_cast<int>(refused));
+    refusedRename = refused;
+    fileStepFault = RefuseFolderRename;
+    ExtractResult result = Extract(Version(2, 40));
+    fileStepFault = nullptr;
+    EXPECT_EQ(result.status, ExtractStatus::kCannotWrite);
+    EXPECT_EQ(result.subject, Plugins(L"vorlin_yun_quillo_toolbar"));
+    EXPECT_EQ(TakeSnapshot(plugins_), before);
+  }
+  ASSERT_TRUE(Extract(Version(2, 40)));
+  EXPECT_EQ(WhatIsHeld(before, Version(2, 40)), Held::kNew);
+  EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar\\notes.txt")), "the user's own");
+}
+
 // Past the first thousand files each step opens its file by name again; a held file there must
 // put back everything before it.
 TEST_F(RecoveryTest, FileHeldPastTheFirstThousandKeepsTheEarlierInstall) {
