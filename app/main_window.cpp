@@ -8,7 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/plugin_recovery.h"
 #include "app/run_application.h"
+#include "app/session_end.h"
 #include "base/login_user.h"
 #include "install/install_page.h"
 #include "maintenance/maintenance_page.h"
@@ -51,6 +53,7 @@ enum StatusPanel : int {
 
 // The main window's own posted steps after its load step.
 constexpr UINT kMsgBuildHiddenPage = WM_APP + 0x140;  // wParam: the tab whose page comes next
+constexpr UINT kMsgStartRecovery = WM_APP + 0x141;
 
 using CreatePage = HWND (*)(HWND parent);
 struct Tab {
@@ -155,6 +158,7 @@ HWND BuildPage(int index) {
   if (index == kMaintenanceTab) {
     SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
     SetMaintenanceBusyCheck(InstallRunning);
+    SetMaintenanceRecovery(RecoverBeforeUninstall);
     SetMaintenanceLoadListener(OnMaintenanceLoaded);
   }
   return page;
@@ -214,7 +218,8 @@ bool OnMainKey(ui::Form&, const MSG& key) {
   return true;
 }
 
-bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
+bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (OnSessionMessage(form.hwnd, msg, wp, result)) return true;
   switch (msg) {
     case WM_SIZE:
       if (mainWindow) OnSize(wp, LOWORD(lp), HIWORD(lp));
@@ -222,10 +227,13 @@ bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
     case kMsgBuildHiddenPage:
       if (mainWindow) OnBuildHiddenPage(wp);
       return true;
+    case kMsgStartRecovery:
+      StartStartupRecovery();
+      return true;
     case WM_CLOSE:
       // An install writing into a Plugins folder is let finish, with no new work started meanwhile;
-      // its end closes the window again.
-      if (InstallLetsClose(form.hwnd)) return false;
+      // its end closes the window again. So is a recovery of an install that stopped halfway.
+      if (RecoveryLetsClose(form.hwnd) && InstallLetsClose(form.hwnd)) return false;
       EnableWindow(form.hwnd, FALSE);
       return true;
     case WM_NCDESTROY:
@@ -296,6 +304,7 @@ void OnMainLoad(ui::Form&) {
   FillStatusPanels();
   // Runs after this step's repaint, the first paint of the whole window.
   if (mainWindow->tabs) PostBuildHiddenPage(kMaintenanceTab);
+  PostMessageW(mainWindow->hwnd, kMsgStartRecovery, 0, 0);
 }
 }  // namespace
 

@@ -31,6 +31,9 @@ Reason ExtractReason(ExtractStatus status) {
       return {L"无法写入文件或文件夹：", L"无法写入插件目录，请检查权限后重试。"};
     case ExtractStatus::kReparsePoint:
       return {L"安装路径中含有链接或挂载点，为安全起见已停止安装：", L"安装路径中含有链接或挂载点，为安全起见已停止安装。"};
+    case ExtractStatus::kRestoreIncomplete:
+      return {L"安装未能完成，之前安装的插件也未能完全恢复，无法恢复的文件：",
+              L"安装未能完成，之前安装的插件也未能完全恢复，请关闭占用插件文件的程序后重新打开本程序。"};
     case ExtractStatus::kDone:
       break;
   }
@@ -60,6 +63,8 @@ Reason ResultReason(const InstallOutcome& outcome) {
       return {L"无法创建插件目录：", L"无法创建插件目录。"};
     case InstallResult::kPackageRefused:
       return ExtractReason(outcome.extractStatus);
+    case InstallResult::kOutOfMemory:
+      return {nullptr, L"内存不足，本次安装已撤销，请关闭其他程序后重试。"};
     case InstallResult::kInstalled:
       break;
   }

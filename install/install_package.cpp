@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
+#include "install/archive/install_recovery.h"
 #include "install/archive/package_extract.h"
 #include "install/ensure_plugins_folder.h"
 
@@ -35,3 +36,21 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::string& pack
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
   return {InstallResult::kInstalled, {}};
 }
+
+InstallOutcome RecoverPluginFolders(const std::wstring& entry) {
+  for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
+    std::optional<std::string> folder = base::ToAnsi(GetPluginFolder(entry, choice));
+    if (!folder) continue;  // a folder the code page cannot name was never installed into
+    RecoveryResult recovered = RecoverInterruptedInstall(*folder);
+    if (recovered.status == RecoveryStatus::kIncomplete)
+      return {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete};
+  }
+  return {InstallResult::kInstalled, {}};
+}
+
+bool PluginWritesRunning() {
+  std::unique_lock<std::recursive_mutex> free(PluginWritesLock(), std::try_to_lock);
+  return !free.owns_lock();
+}
+
+void WaitForPluginWrites() { std::lock_guard<std::recursive_mutex> hold(PluginWritesLock()); }

@@ -28,6 +28,7 @@ enum class InstallResult {
   kNoVersionChosen,       // no version was selected when the download ended
   kPluginsFolderFailed,   // the Plugins folder could not be made; subject: the folder
   kPackageRefused,        // the extraction stopped; extractStatus and subject say why
+  kOutOfMemory,           // memory ran out during the install, which was undone
 };
 
 struct InstallOutcome {
@@ -43,3 +44,13 @@ InstallResult JudgeDownload(const DownloadRecord& download);
 // Makes sure the entry's automatically chosen Plugins folder exists and extracts the package at
 // packagePath (ANSI code page) into it.
 InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath);
+
+// Finishes or undoes an install that stopped halfway in either Plugins folder of the entry. The
+// outcome is kInstalled when both folders hold one version whole; otherwise kPackageRefused with
+// kRestoreIncomplete and the file that could not be put back, the record kept for the next try.
+InstallOutcome RecoverPluginFolders(const std::wstring& entry);
+
+// An install or a recovery is writing into a Plugins folder now; asked on any thread.
+bool PluginWritesRunning();
+// Returns once no install or recovery is writing into a Plugins folder.
+void WaitForPluginWrites();

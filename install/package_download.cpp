@@ -79,8 +79,18 @@ DownloadRecord FinishedDownload() {
   return download;
 }
 
+// Memory that runs out inside the install has undone it on the way out (each install's writes
+// put the earlier files back when they end unfinished): the user is told, as for any failure.
+InstallOutcome InstallCaught(const std::wstring& entry, const std::string& package) {
+  try {
+    return InstallPackage(entry, package);
+  } catch (const std::exception&) {
+    return {InstallResult::kOutOfMemory, {}};
+  }
+}
+
 // The install completion: install the package into the chosen version and say how it went.
-void OnDownloadComplete(void* file, const char*, size_t) {
+void CompleteInstall(void* file) {
   base::UniqueFile(static_cast<HANDLE>(file)).reset();
   const DownloadPage& page = state.page;
   const DownloadRecord download = FinishedDownload();
@@ -104,7 +114,7 @@ void OnDownloadComplete(void* file, const char*, size_t) {
     state.downloading = false;
     return;
   }
-  if (extract) outcome = InstallPackage(entry, package);
+  if (extract) outcome = InstallCaught(entry, package);
   const bool installed = outcome.result == InstallResult::kInstalled;
   DeleteFileA(package.c_str());
   const std::wstring text = installed ? std::wstring(L"安装成功！") : InstallFailureText(outcome, download);
@@ -123,6 +133,24 @@ void OnDownloadComplete(void* file, const char*, size_t) {
     if (page.finished) page.finished();
   });
   if (!ended) state.downloading = false;
+}
+
+void OnDownloadComplete(void* file, const char*, size_t) {
+  try {
+    CompleteInstall(file);
+  } catch (const std::exception&) {
+    // Out of memory around the install: no box can be had, but the page gets back to idle and a
+    // close that waited for the write pass goes on.
+    try {
+      state.page.run([] {
+        state.page.endWrite();
+        state.page.showProgress(false);
+        state.page.setStatus(L"");
+      });
+    } catch (const std::exception&) {
+    }
+    state.downloading = false;
+  }
 }
 }  // namespace
 

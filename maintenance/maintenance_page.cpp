@@ -35,6 +35,7 @@ struct MaintenancePage {
   MaintenanceSelectionListener selectionListener = nullptr;
   MaintenanceLoadListener loadListener = nullptr;
   InstallBusyCheck installBusy = nullptr;
+  InterruptedInstallRecovery recovery = nullptr;
 };
 
 // Made by CreateMaintenancePage, freed when the page's window is destroyed.
@@ -86,7 +87,14 @@ void OnList1SelectionChanged() {
   ApplyUninstallRule(list.SelectedText());
 }
 
+constexpr wchar_t kUninstallFailed[] = L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+
 void Uninstall(const std::wstring& entry) {
+  // An install that stopped halfway leaves the loader under another name: it is one version again first.
+  if (page->recovery && !page->recovery(entry)) {
+    Message(kUninstallFailed);
+    return;
+  }
   const UninstallOutcome outcome =
       UninstallPlugin(entry, [] { return Message(L"确定要卸载VorlinQuillo安装器吗？", MB_OKCANCEL) == IDOK; });
   switch (outcome.result) {
@@ -102,7 +110,7 @@ void Uninstall(const std::wstring& entry) {
       return;
     case UninstallResult::Failed:
       ApplyUninstallRule(entry);
-      Message(L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。");
+      Message(kUninstallFailed);
       return;
     case UninstallResult::StoppedByLink:
       ApplyUninstallRule(entry);
@@ -234,6 +242,10 @@ void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener) {
 
 void SetMaintenanceLoadListener(MaintenanceLoadListener listener) {
   if (page) page->loadListener = listener;
+}
+
+void SetMaintenanceRecovery(InterruptedInstallRecovery recovery) {
+  if (page) page->recovery = recovery;
 }
 
 void SetMaintenanceBusyCheck(InstallBusyCheck check) {

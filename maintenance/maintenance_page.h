@@ -26,3 +26,8 @@ void SetMaintenanceLoadListener(MaintenanceLoadListener listener);
 // window sets it, since this page knows nothing of the install page.
 using InstallBusyCheck = bool (*)();
 void SetMaintenanceBusyCheck(InstallBusyCheck check);
+// Finishes or undoes an install that stopped halfway in the entry's Plugins folders; false when an
+// earlier file could not be put back. The uninstall runs it first and stops when it fails. The
+// main window sets it, as it sets the busy check.
+using InterruptedInstallRecovery = bool (*)(const std::wstring& entry);
+void SetMaintenanceRecovery(InterruptedInstallRecovery recovery);

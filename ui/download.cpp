@@ -167,13 +167,18 @@ void Finish(const DownloadJob& job) {
   if (job.control.onDownloadComplete) job.control.onDownloadComplete(job.caller, nullptr, 0);
 }
 
+// Exceptions end here, at the thread's entry: the completion too runs inside a try.
 void Run(const DownloadJob& job) {
   try {
-    Fetch(job);
+    try {
+      Fetch(job);
+    } catch (const std::exception&) {
+      // Out of memory inside the request: the download ends like a failed one.
+    }
+    Finish(job);
   } catch (const std::exception&) {
-    // Out of memory inside the request: the download ends like a failed one.
+    // What the completion did not catch itself: the worker ends, the process goes on.
   }
-  Finish(job);
 }
 
 }  // namespace
@@ -205,7 +210,10 @@ void StartDownload(DownloadControl& control, const std::wstring& url, void* call
   try {
     std::thread([job] { Run(*job); }).detach();
   } catch (const std::system_error&) {
-    Finish(*job);  // no thread to be had: the download ends here as a failed one
+    try {
+      Finish(*job);  // no thread to be had: the download ends here as a failed one
+    } catch (const std::exception&) {
+    }
   }
 }
 

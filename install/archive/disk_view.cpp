@@ -25,8 +25,9 @@ std::wstring RelativeKey(const EntryPath& path, size_t count) {
 bool IsInstallLeftover(const std::wstring& name) {
   static const std::wstring staged = FoldedCase(base::FromAnsi(kStagedSuffix));
   static const std::wstring kept = FoldedCase(base::FromAnsi(kKeptSuffix));
+  static const std::wstring record = FoldedCase(base::FromAnsi(kJournalSuffix));
   std::wstring folded = FoldedCase(name);
-  return EndsWith(folded, staged) || EndsWith(folded, kept);
+  return EndsWith(folded, staged) || EndsWith(folded, kept) || EndsWith(folded, record);
 }
 
 const DiskView::Listing* DiskView::ListingOf(const EntryPath& path, size_t count) {
@@ -72,14 +73,4 @@ std::optional<DiskView::Item> DiskView::At(const EntryPath& path, size_t count) 
 bool DiskView::HasFolder(const EntryPath& path, size_t count) {
   std::optional<Item> item = At(path, count);
   return item && IsRealFolder(item->attributes);
-}
-
-std::vector<std::pair<std::string, DWORD>> DiskView::Leftovers() const {
-  std::vector<std::pair<std::string, DWORD>> leftovers;
-  for (const auto& [key, listing] : listings_) {
-    if (!listing) continue;
-    for (const auto& [folded, item] : listing->items)
-      if (IsInstallLeftover(folded)) leftovers.emplace_back(listing->path + item.name, item.attributes);
-  }
-  return leftovers;
 }

@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "install/archive/entry_name.h"
 
-// A name with the suffix of an install's staged or kept-back copies.
+// A name with the suffix of an install's staged or kept-back copies or of its record.
 bool IsInstallLeftover(const std::wstring& name);
 
 class DiskView {
@@ -28,10 +28,6 @@ class DiskView {
   std::optional<Item> At(const EntryPath& path, size_t count);
   // Whether the first count parts of path name a real folder (no reparse point) on disk.
   bool HasFolder(const EntryPath& path, size_t count);
-
-  // Staged or kept-back copies that a killed install left in any folder listed so far, full paths,
-  // with their attributes.
-  std::vector<std::pair<std::string, DWORD>> Leftovers() const;
 
  private:
   struct Listing {

@@ -12,6 +12,8 @@ enum class ExtractStatus {
   kFileInUse,      // a file to be replaced is held open by another program; subject: its path
   kCannotWrite,    // a file or folder cannot be written; subject: its path
   kReparsePoint,   // a junction or link lies on a path the package writes to; subject: its path
+  kRestoreIncomplete,  // a failed or interrupted install could not put back all earlier files;
+                       // subject: the file. Its record stays for the next start.
 };
 
 struct ExtractResult {

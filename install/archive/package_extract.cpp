@@ -12,6 +12,8 @@
 
 #include "install/archive/disk_view.h"
 #include "install/archive/entry_name.h"
+#include "install/archive/install_journal.h"
+#include "install/archive/install_recovery.h"
 #include "install/archive/install_suffixes.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
@@ -229,16 +231,171 @@ ExtractResult CannotWrite(const std::string& path) {
   return {ExtractStatus::kCannotWrite, base::FromAnsi(path)};
 }
 
+EntryPath WithSuffix(EntryPath path, const char* suffix) {
+  path.parts.back() += suffix;
+  path.wideParts.back() += base::FromAnsi(suffix);
+  return path;
+}
+
+// Copies of this package's files that an install without a record left (an earlier version of
+// this program). A kept-back copy whose file is missing is the only copy: it is put back. One
+// whose file is there is an older copy that the coming commit replaces; it is made writable so
+// that it can be. Nothing else is touched, whatever its name. True when something changed.
+bool SettleUnrecordedCopies(const std::vector<Entry>& entries, const std::string& target, DiskView& disk,
+                            ExtractResult& failure) {
+  bool changed = false;
+  for (const Entry& entry : entries) {
+    if (entry.path.isFolder) continue;
+    const size_t parts = entry.path.parts.size();
+    std::optional<DiskView::Item> kept = disk.At(WithSuffix(entry.path, kKeptSuffix), parts);
+    if (!kept || (kept->attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+    const std::string path = target + entry.path.Joined();
+    if (disk.At(entry.path, parts)) {
+      if (kept->attributes & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA((path + kKeptSuffix).c_str(), kept->attributes & ~FILE_ATTRIBUTE_READONLY);
+      continue;
+    }
+    if (!MoveFileExA((path + kKeptSuffix).c_str(), path.c_str(), 0)) {
+      failure = {ExtractStatus::kRestoreIncomplete, base::FromAnsi(path)};
+      return changed;
+    }
+    changed = true;
+  }
+  return changed;
+}
+
+// The package's own folder, written whole as a fresh sibling and swapped in: each file one new name
+// in a folder that only grows, where the per-file way costs three new names in a folder that
+// holds them all. What the package does not name there is carried over.
+struct SwapPlan {
+  std::string folder;  // the top-level folder, as the package names it
+  bool hadEarlier = false;
+  std::vector<std::string> earlierFiles, earlierFolders;  // relative to folder
+  struct Carried {
+    std::string path;  // relative to folder
+    uint64_t size = 0;
+    uint32_t crc = 0;
+  };
+  std::vector<Carried> carried;
+};
+
+bool IsUnder(const Entry& entry, const std::wstring& foldedFolder) {
+  return (entry.path.parts.size() > 1 || entry.path.isFolder) && FoldedCase(entry.path.wideParts[0]) == foldedFolder;
+}
+
+std::optional<uint32_t> CrcOfFile(const std::string& path, uint64_t& size) {
+  base::UniqueFile input(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!input) return std::nullopt;
+  uLong crc = crc32(0, nullptr, 0);
+  size = 0;
+  char chunk[kChunkBytes];
+  DWORD read = 0;
+  while (ReadFile(input.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), read);
+    size += read;
+  }
+  return static_cast<uint32_t>(crc);
+}
+
+// The earlier tree of folder: false when it holds a junction or link (the per-file way then
+// leaves what it does not name alone), or a path that its kept-back name would make too long.
+bool ListEarlierTree(const std::string& root, const std::string& relative, SwapPlan& plan) {
+  WIN32_FIND_DATAA data{};
+  base::UniqueFind find(FindFirstFileA((root + relative + "*").c_str(), &data));
+  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES;
+  do {
+    std::string name = data.cFileName;
+    if (name == "." || name == "..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    std::string path = relative + name;
+    if (root.size() + path.size() + (sizeof kKeptSuffix - 1) > kMaxFilePath) return false;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      plan.earlierFolders.push_back(path);
+      if (!ListEarlierTree(root, path + "\\", plan)) return false;
+    } else {
+      plan.earlierFiles.push_back(path);
+    }
+  } while (FindNextFileA(find.get(), &data));
+  return true;
+}
+
+// The swap applies when every entry below the top lies in one folder that is absent or a real
+// folder, with its two sibling names free and no link anywhere in it.
+std::optional<SwapPlan> PlannedSwap(const std::vector<Entry>& entries, const std::string& target, DiskView& disk) {
+  const Entry* first = nullptr;
+  for (const Entry& entry : entries)
+    if (entry.path.parts.size() > 1 || entry.path.isFolder) {
+      first = &entry;
+      break;
+    }
+  if (!first) return std::nullopt;
+  const std::wstring folded = FoldedCase(first->path.wideParts[0]);
+  for (const Entry& entry : entries)
+    if ((entry.path.parts.size() > 1 || entry.path.isFolder) && !IsUnder(entry, folded)) return std::nullopt;
+  EntryPath top;
+  top.parts = {first->path.parts[0]};
+  top.wideParts = {first->path.wideParts[0]};
+  if (disk.At(WithSuffix(top, kStagedSuffix), 1) || disk.At(WithSuffix(top, kKeptSuffix), 1)) return std::nullopt;
+  SwapPlan plan;
+  plan.folder = top.parts[0];
+  std::optional<DiskView::Item> earlier = disk.At(top, 1);
+  plan.hadEarlier = earlier.has_value();
+  if (plan.hadEarlier && !disk.HasFolder(top, 1)) return std::nullopt;
+  const std::string root = target + plan.folder + "\\";
+  if (plan.hadEarlier && !ListEarlierTree(root, "", plan)) return std::nullopt;
+
+  std::set<std::wstring> named;
+  for (const Entry& entry : entries)
+    if (!entry.path.isFolder && entry.path.parts.size() > 1) named.insert(FoldedCase(entry.path.WideJoined()));
+  for (const std::string& file : plan.earlierFiles) {
+    if (named.count(FoldedCase(base::FromAnsi(plan.folder + "\\" + file)))) continue;
+    SwapPlan::Carried carried{file};
+    std::optional<uint32_t> crc = CrcOfFile(root + file, carried.size);
+    if (!crc) return std::nullopt;  // unreadable: the per-file way leaves it where it is
+    carried.crc = *crc;
+    plan.carried.push_back(std::move(carried));
+  }
+  return plan;
+}
+
+std::string SwapStagedRoot(const std::string& target, const SwapPlan& plan) {
+  return target + plan.folder + kStagedSuffix;
+}
+
+// The folders of the fresh sibling, parents first: the package's, the earlier tree's (empty ones
+// stay), and those of carried files (all among the earlier tree's).
+std::vector<std::string> SiblingFolders(const std::vector<Entry>& entries, const SwapPlan& plan) {
+  std::vector<std::string> folders{plan.folder + kStagedSuffix};
+  std::set<std::wstring> seen;
+  auto add = [&](const std::string& relative) {
+    if (seen.insert(FoldedCase(base::FromAnsi(relative))).second) folders.push_back(plan.folder + kStagedSuffix + "\\" + relative);
+  };
+  for (const std::string& folder : plan.earlierFolders) add(folder);
+  for (const Entry& entry : entries) {
+    size_t parts = entry.path.parts.size();
+    if (parts < 2 && !entry.path.isFolder) continue;
+    std::string relative;
+    const size_t end = entry.path.isFolder ? parts : parts - 1;
+    for (size_t k = 1; k < end; ++k) {
+      relative += (k > 1 ? "\\" : "") + entry.path.parts[k];
+      add(relative);
+    }
+  }
+  return folders;
+}
+
 // Writes every entry beside its place, each checked while it is written.
 ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, const std::string& target,
-                           const char* password, DiskView& disk, StagedInstall& install) {
+                           const char* password, DiskView& disk, const SwapPlan* swap, StagedInstall& install) {
   std::set<std::wstring> created;
   if (unzGoToFirstFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
     const Entry& entry = entries[i];
     size_t parts = entry.path.parts.size();
-    for (size_t k = 1; k <= (entry.path.isFolder ? parts : parts - 1); ++k) {
+    const bool swapped = swap && (parts > 1 || entry.path.isFolder);  // its folders are made already
+    for (size_t k = 1; !swapped && k <= (entry.path.isFolder ? parts : parts - 1); ++k) {
       if (disk.HasFolder(entry.path, k) || !created.insert(FoldedCase(WidePrefixOf(entry.path, k))).second) continue;
       std::string folder = target + PrefixOf(entry.path, k);
       if (!install.CreateFolder(folder)) return CannotWrite(folder);
@@ -246,8 +403,10 @@ ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, c
     if (entry.path.isFolder) continue;
 
     std::string path = target + entry.path.Joined();
-    std::optional<DiskView::Item> existing = disk.At(entry.path, parts);
-    base::UniqueFile file = install.Stage(path, existing.has_value(), existing ? existing->attributes : 0);
+    std::optional<DiskView::Item> existing = swapped ? std::nullopt : disk.At(entry.path, parts);
+    if (swapped) path = SwapStagedRoot(target, *swap) + path.substr(target.size() + swap->folder.size());
+    base::UniqueFile file = swapped ? install.StageFinal(path)
+                                    : install.Stage(path, existing.has_value(), existing ? existing->attributes : 0);
     if (!file) return CannotWrite(path);
     switch (StreamEntry(archive, entry, password, file.get())) {
       case Streamed::kSound:
@@ -266,13 +425,77 @@ ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, c
   return {};
 }
 
-// Copies that a killed install left: they would only stand in the way of this one's.
-void RemoveLeftovers(const DiskView& disk) {
-  for (const auto& [path, attributes] : disk.Leftovers()) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(path.c_str());
+// What the install is about to do, for its record: the folders it creates (as StageEntries
+// creates them) and every file.
+InstallJournal PlannedChanges(const std::vector<Entry>& entries, DiskView& disk, const SwapPlan* swap) {
+  InstallJournal journal;
+  if (swap) {
+    journal.swapFolder = swap->folder;
+    journal.swapHadEarlier = swap->hadEarlier;
+    journal.earlierFiles = swap->earlierFiles;
+    journal.earlierFolders = swap->earlierFolders;
+    journal.createdFolders = SiblingFolders(entries, *swap);
+    for (const SwapPlan::Carried& carried : swap->carried) {
+      JournalFile file{swap->folder + "\\" + carried.path, false, carried.size, carried.crc};
+      file.swapped = true;
+      journal.files.push_back(file);
+    }
   }
+  std::set<std::wstring> created;
+  for (const Entry& entry : entries) {
+    size_t parts = entry.path.parts.size();
+    if (swap && (parts > 1 || entry.path.isFolder)) {
+      if (entry.path.isFolder) continue;
+      JournalFile file{entry.path.Joined(), false, entry.size, static_cast<uint32_t>(entry.crc)};
+      file.swapped = true;
+      journal.files.push_back(file);
+      continue;
+    }
+    for (size_t k = 1; k <= (entry.path.isFolder ? parts : parts - 1); ++k) {
+      if (disk.HasFolder(entry.path, k) || !created.insert(FoldedCase(WidePrefixOf(entry.path, k))).second) continue;
+      journal.createdFolders.push_back(PrefixOf(entry.path, k));
+    }
+    if (entry.path.isFolder) continue;
+    journal.files.push_back({entry.path.Joined(), disk.At(entry.path, parts).has_value(), entry.size,
+                             static_cast<uint32_t>(entry.crc)});
+  }
+  return journal;
+}
+
+// Copies what the package does not name from the earlier tree into the fresh sibling, with its
+// time and attributes; a file that changed since it was recorded fails the install.
+ExtractResult CarryOver(const std::string& target, const SwapPlan& swap, StagedInstall& install) {
+  for (const SwapPlan::Carried& carried : swap.carried) {
+    const std::string from = target + swap.folder + "\\" + carried.path;
+    const std::string to = SwapStagedRoot(target, swap) + "\\" + carried.path;
+    base::UniqueFile input(CreateFileA(from.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                       FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    FILE_BASIC_INFO basic{};
+    if (!input || !GetFileInformationByHandleEx(input.get(), FileBasicInfo, &basic, sizeof basic))
+      return CannotWrite(from);
+    base::UniqueFile output = install.StageFinal(to);
+    if (!output) return CannotWrite(to);
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t size = 0;
+    char chunk[kChunkBytes];
+    DWORD read = 0, written = 0;
+    while (ReadFile(input.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+      crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), read);
+      size += read;
+      if (!WriteFile(output.get(), chunk, read, &written, nullptr) || written != read) {
+        ExtractResult failed = CannotWrite(to);
+        install.Abandon(std::move(output));
+        return failed;
+      }
+    }
+    if (size != carried.size || crc != carried.crc) {
+      install.Abandon(std::move(output));
+      return {ExtractStatus::kCannotWrite, base::FromAnsi(from)};
+    }
+    FILETIME lastWrite{basic.LastWriteTime.LowPart, static_cast<DWORD>(basic.LastWriteTime.HighPart)};
+    if (!install.Staged(std::move(output), lastWrite, basic.FileAttributes & kSettableAttributes)) return CannotWrite(to);
+  }
+  return {};
 }
 
 }  // namespace
@@ -282,6 +505,11 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
     return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
   target += '\\';
+  // One writer per folder at a time; an install that stopped here before is finished or undone
+  // first, before anything of this one is looked at.
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  if (RecoveryResult recovered = RecoverInterruptedInstall(target); recovered.status == RecoveryStatus::kIncomplete)
+    return {ExtractStatus::kRestoreIncomplete, recovered.subject};
 
   std::optional<ZipEndRecord> end = WholeZipEndRecord(archivePath);
   if (!end) return {ExtractStatus::kNotWhole, {}};
@@ -297,14 +525,24 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   Listed listed = ListedEntries(archive.get(), global.number_entry, password);
   if (!listed.failure) return listed.failure;
   const std::vector<Entry>& entries = listed.entries;
-  DiskView disk(target);
-  if (ExtractResult layout = CheckedLayout(entries, target, disk); !layout) return layout;
+  auto disk = std::make_unique<DiskView>(target);
+  if (ExtractResult layout = CheckedLayout(entries, target, *disk); !layout) return layout;
   if (!FitsFreeSpace(entries, target)) return {ExtractStatus::kNoSpace, {}};
 
-  RemoveLeftovers(disk);
-  StagedInstall install;
-  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, disk, install); !staged)
-    return staged;
+  ExtractResult unsettled;
+  if (SettleUnrecordedCopies(entries, target, *disk, unsettled)) disk = std::make_unique<DiskView>(target);
+  if (!unsettled) return unsettled;
+  std::optional<SwapPlan> swap = PlannedSwap(entries, target, *disk);
+  const SwapPlan* swapped = swap ? &*swap : nullptr;
+  StagedInstall install(target);
+  if (!install.Begin(PlannedChanges(entries, *disk, swapped))) return CannotWrite(JournalPath(target));
+  if (swapped)
+    for (const std::string& folder : SiblingFolders(entries, *swap))
+      if (!install.CreateFolder(target + folder)) return install.Undo(CannotWrite(target + folder));
+  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, *disk, swapped, install); !staged)
+    return install.Undo(staged);
+  if (swapped)
+    if (ExtractResult carried = CarryOver(target, *swap, install); !carried) return install.Undo(carried);
   if (ExtractResult committed = install.Commit(); !committed) return committed;
   // Folder attributes last: until every file was in place an existing folder had to stay as it was.
   for (const Entry& entry : entries)

@@ -1,6 +1,8 @@
 #include "install/archive/parallel_steps.h"
 
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -15,6 +17,8 @@ constexpr unsigned kThreads = 2;
 size_t RunStepsUntilFailure(size_t count, const std::function<bool(size_t)>& step) {
   std::atomic<size_t> next{0};
   std::atomic<size_t> failed{count};
+  std::mutex thrownLock;
+  std::exception_ptr thrown;  // the first step's exception, thrown again on the caller's thread
   auto work = [&] {
     while (failed.load() == count) {
       size_t i = next.fetch_add(1);
@@ -23,7 +27,8 @@ size_t RunStepsUntilFailure(size_t count, const std::function<bool(size_t)>& ste
       try {
         done = step(i);
       } catch (const std::exception&) {
-        // Out of memory in a step: it failed.
+        std::lock_guard<std::mutex> hold(thrownLock);
+        if (!thrown) thrown = std::current_exception();
       }
       if (done) continue;
       size_t lowest = failed.load();
@@ -39,7 +44,13 @@ size_t RunStepsUntilFailure(size_t count, const std::function<bool(size_t)>& ste
       break;  // no thread to be had: the ones there do the work
     }
   }
-  work();
+  try {
+    work();
+  } catch (...) {
+    for (std::thread& helper : helpers) helper.join();
+    throw;
+  }
   for (std::thread& helper : helpers) helper.join();
+  if (thrown) std::rethrow_exception(thrown);
   return failed.load();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The writes of one install, all or nothing: every file is written beside its place under a staged
 // name, and only when all are there are they moved into place, the files they replace kept back
-// until the last move has worked. Whatever goes wrong on the way puts the earlier files back.
+// until the last move has worked. Whatever goes wrong on the way puts the earlier files back. The
+// record written first (install_journal.h) lets a later start do the same when the process stops.
 #include <windows.h>
 
 #include <string>
@@ -9,21 +10,28 @@
 
 #include "base/handles.h"
 #include "install/archive/extract_result.h"
+#include "install/archive/install_journal.h"
 #include "install/archive/install_suffixes.h"
 
 class StagedInstall {
  public:
-  StagedInstall() = default;
+  explicit StagedInstall(std::string target) : target_(std::move(target)) {}
   StagedInstall(const StagedInstall&) = delete;
   StagedInstall& operator=(const StagedInstall&) = delete;
-  // Without a successful Commit, removes what was staged and the folders this install created.
+  // Without a successful Commit or Undo, puts the earlier files back.
   ~StagedInstall();
 
-  // Creates a folder that is not there yet; it goes again if the install does not complete.
+  // Writes and flushes the record of every change that follows; false when it could not be, and
+  // then nothing has changed.
+  bool Begin(InstallJournal journal);
+
+  // Creates a folder that is not there yet (one the record lists).
   bool CreateFolder(const std::string& path);
   // Opens the staged copy of the file at path for writing. replaces: a file is there now, with
   // oldAttributes.
   base::UniqueFile Stage(const std::string& path, bool replaces, DWORD oldAttributes);
+  // Opens a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
+  base::UniqueFile StageFinal(const std::string& path);
   // The staged copy last opened is complete and carries newAttributes; false when it could not be
   // finished, and then it is gone.
   bool Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes);
@@ -31,8 +39,11 @@ class StagedInstall {
   void Abandon(base::UniqueFile file);
 
   // Moves every staged file into place. On failure the earlier files are back as they were and
-  // the result names the file that stopped it.
+  // the result names the file that stopped it, or the one that could not be put back.
   ExtractResult Commit();
+  // Puts the earlier files back after why stopped the install: why, or kRestoreIncomplete naming
+  // the file that could not be put back.
+  ExtractResult Undo(ExtractResult why);
 
  private:
   struct File {
@@ -47,10 +58,15 @@ class StagedInstall {
     bool keptBack = false;  // the earlier file is under its kept-back name
     bool placed = false;    // the new file is at path
     DWORD error = 0;        // of the step that failed on this file
+    bool swapped = false;   // written at path in the swapped folder's sibling; no steps of its own
   };
-  void RollBack();
+  // The swapped folder's earlier tree is let go and the two folders change places; false, with the
+  // result, when that failed.
+  bool SwapFolders(ExtractResult& failed);
 
+  std::string target_;  // with a trailing "\"
+  InstallJournal journal_;
   std::vector<File> files_;
-  std::vector<std::string> createdFolders_;
-  bool committed_ = false;
+  bool begun_ = false;
+  bool ended_ = false;  // committed, or undone
 };

@@ -16,7 +16,9 @@
 #include <mutex>
 #include <thread>
 
+#include "base/text.h"
 #include "driver/driver.h"
+#include "install/archive/install_journal.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
 #include "settings.h"
@@ -565,6 +567,62 @@ TEST_F(InstallPageE2eTest, TwoBoxesAtOnceKeepTheMainWindowDisabledUntilTheLastIs
   ExpectIdle();
 }
 
+// An install that stopped halfway before this start (its loader moved aside, its new one half
+// written) is undone after the first paint, with no box.
+TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring loader = plugins + L"\\vorlin_yun_quillo_toolbar.rb";
+  ASSERT_TRUE(CreateFolders(plugins));
+  ASSERT_TRUE(WriteFileBytes(loader + L".vq-old", "earlier loader"));
+  ASSERT_TRUE(WriteFileBytes(loader + L".vq-new", "half"));
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
+
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }, 20000));
+  EXPECT_EQ(ReadFileBytes(loader), std::optional<std::string>("earlier loader"));
+  EXPECT_FALSE(PathExists(loader + L".vq-old"));
+  EXPECT_FALSE(PathExists(loader + L".vq-new"));
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
+}
+
+// Closing while the start-up recovery puts a large update's earlier files back waits for it, and the
+// program then ends with 0 and the folder whole.
+TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring core = plugins + L"\\vorlin_yun_quillo_toolbar\\core\\";
+  ASSERT_TRUE(CreateFolders(core));
+  InstallJournal journal;
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "f" + std::to_string(i) + ".rb";
+    ASSERT_TRUE(WriteFileBytes(core + std::wstring(name.begin(), name.end()) + L".vq-old", "earlier " + name));
+    journal.files.push_back({"vorlin_yun_quillo_toolbar\\core\\" + name, true, 100, 0});
+  }
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
+
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(core + L"f1999.rb"); }, 20000, 1)) << "the recovery did not begin";
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  bool held = false;
+  WaitUntil([&] {
+    held = held || (IsWindow(main_) && !IsEnabled(main_));
+    return !program_.IsRunning();
+  }, 60000, 1);
+  EXPECT_TRUE(held) << "the close did not wait: the recovery ended before it came, or it was not held";
+  EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
+  EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"));
+  for (int i = 0; i < 2000; ++i) {
+    std::string name = "f" + std::to_string(i) + ".rb";
+    ASSERT_EQ(ReadFileBytes(core + std::wstring(name.begin(), name.end())), std::optional<std::string>("earlier " + name));
+  }
+}
+
 // Closing while the package is written waits for the write to end, shows no box, and ends with 0;
 // the install is complete.
 TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
@@ -599,6 +657,39 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
     ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
   }
   EXPECT_FALSE(PathExists(TempPackageFile()));
+}
+
+// A logoff during the write pass is refused until the files are in place, and allowed after it.
+TEST_F(InstallPageE2eTest, LogoffDuringTheWritePassIsRefusedAndAllowedAfterIt) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  std::vector<PackageFile> files = PluginFiles("3.0");
+  std::vector<std::string> names;
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 1500; ++i) {
+    names.push_back("vorlin_yun_quillo_toolbar/parts/part" + std::to_string(i) + ".rb");
+    paths.push_back(L"vorlin_yun_quillo_toolbar\\parts\\part" + std::to_wstring(i) + L".rb");
+  }
+  for (size_t i = 0; i < names.size(); ++i)
+    files.push_back({names[i].c_str(), paths[i].c_str(), Bytes(600, static_cast<uint32_t>(i)), {2021, 5, 6, 7, 8, 10}});
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  auto askLogoff = [&] {
+    DWORD_PTR answer = 2;
+    if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer)) return DWORD_PTR{2};
+    return answer;
+  };
+
+  Click(install_);
+  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
+  EXPECT_TRUE(WaitUntil([&] { return askLogoff() == FALSE || !PathExists(TempPackageFile()); }, 60000, 1));
+  EXPECT_TRUE(PathExists(TempPackageFile())) << "the write pass ended before a logoff was refused";
+  EXPECT_EQ(Answer().text, kSucceeded);
+  EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE});
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  for (const PackageFile& f : files) {
+    ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
+  }
 }
 
 // The bar's positions, read from outside while the package comes in 4096-byte reads: with a

@@ -4,8 +4,6 @@
 #include <windows.h>
 #include <winioctl.h>
 
-#include <cstdlib>
-
 #include "base/handles.h"
 #include "base/text.h"
 #include "install/extract_fixture.h"
@@ -161,17 +159,8 @@ TEST_F(AllOrNothingTest, WriteFailingHalfwayKeepsTheEarlierInstallAndNamesTheFil
 
 // ---- A killed install ----
 
-std::wstring RunnerPath() {
-  const char* unix = std::getenv("VQ_EXTRACT_RUNNER");
-  if (!unix) return {};
-  std::wstring path = L"Z:" + base::FromUtf8(unix);
-  for (wchar_t& c : path)
-    if (c == L'/') c = L'\\';
-  return path;
-}
-
 TEST_F(AllOrNothingTest, InstallKilledWhileWritingIsCompletedByTheNextOne) {
-  std::wstring runner = RunnerPath();
+  std::wstring runner = ExtractRunnerPath();
   ASSERT_FALSE(runner.empty()) << "VQ_EXTRACT_RUNNER names the runner";
   std::vector<ZipEntry> entries = Update(600);
   WriteBytes(package_, BuildZip(entries));
@@ -181,8 +170,9 @@ TEST_F(AllOrNothingTest, InstallKilledWhileWritingIsCompletedByTheNextOne) {
   PROCESS_INFORMATION started{};
   ASSERT_TRUE(CreateProcessW(runner.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
   base::UniqueHandle process(started.hProcess), thread(started.hThread);
-  // Killed once the write pass is well under way: the hundredth file is staged.
-  std::wstring staged = Plugins(L"vorlin_yun_quillo_toolbar\\core\\part0100.rb.vq-new");
+  // Killed once the write pass is well under way: the hundredth file is staged, in the plug-in
+  // folder's fresh sibling.
+  std::wstring staged = Plugins(L"vorlin_yun_quillo_toolbar.vq-new\\core\\part0100.rb");
   DWORD deadline = GetTickCount() + 60000;
   while (GetFileAttributesW(staged.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() < deadline &&
          WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)

@@ -2,6 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
+#include "base/text.h"
+
 #include "install/archive/package_extract.h"
 
 namespace ziptest {
@@ -21,6 +25,15 @@ void SetLastWrite(const std::wstring& path, const FILETIME& time) {
 }
 
 }  // namespace
+
+std::wstring ExtractRunnerPath() {
+  const char* unix = std::getenv("VQ_EXTRACT_RUNNER");
+  if (!unix) return {};
+  std::wstring path = L"Z:" + base::FromUtf8(unix);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
 
 FILETIME UtcFileTime(int year, int month, int day, int hour, int minute, int second) {
   SYSTEMTIME system{};

@@ -44,6 +44,10 @@ extern const wchar_t kOldLoader[];     // read-only, as some packages store it
 extern const wchar_t kOldCoreFile[];   // in the plug-in subfolder
 extern const wchar_t kOtherPlugin[];   // someone else's plug-in
 
+// The extract-runner program, a process that a test can kill halfway through an install (Windows
+// path; empty when the test's environment does not name it).
+std::wstring ExtractRunnerPath();
+
 FILETIME UtcFileTime(int year, int month, int day, int hour, int minute, int second);
 uint64_t Ticks(const FILETIME& time);
 

@@ -13,6 +13,8 @@
 #include "support/unix_link.h"
 #include "settings.h"
 #include "base/handles.h"
+#include "base/text.h"
+#include "install/archive/install_journal.h"
 
 namespace driver {
 namespace {
@@ -265,6 +267,27 @@ TEST_F(MaintenancePage, UninstallCleansBothFoldersAfterOneConfirmation) {
     EXPECT_TRUE(IsFolder(plugins));
   }
   EXPECT_TRUE(PathExists(User(entry) + L"\\other.rb"));
+}
+
+// An install that stopped halfway after the start (its loader moved aside) is undone first; the
+// uninstall then removes the plug-in whole and leaves none of the install's names.
+TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+  const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
+  ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
+
+  EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
+  EXPECT_FALSE(PathExists(loader));
+  EXPECT_FALSE(PathExists(loader + L".vq-old"));
+  EXPECT_FALSE(PathExists(journalFile));
+  EXPECT_FALSE(PathExists(Subfolder(User(entry))));
 }
 
 TEST_F(MaintenancePage, UninstallFromFolder2LeavesFolder1Alone) {

@@ -13,6 +13,7 @@
 #include "base/handles.h"
 #include "driver/box_answerer.h"
 #include "base/text.h"
+#include "install/archive/file_steps.h"
 #include "install/install_page.h"
 #include "install/package_download.h"
 #include "install/folder_snapshot.h"
@@ -411,6 +412,25 @@ TEST_F(InstallPageTest, AMissingVariableFailsTheInstallAndMakesNothingAtTheDrive
   EXPECT_FALSE(TempFileExists());
   ExpectIdle();
   fs::remove_all(driveRoot);
+}
+
+// Memory that runs out among the install's moves: the install is undone and the user told.
+TEST_F(InstallPageTest, MemoryRunningOutInTheMiddleUndoesTheInstallAndSaysSo) {
+  PlantEarlierInstall();
+  const auto before = ziptest::TakeSnapshot(Plugins());
+  server_.Route(kPackagePath, vqtest::Response::Ok(GoodPackage()));
+  fileStepFault = [](FileStep step, const std::string& path) -> DWORD {
+    if (step == FileStep::kOpenToMove && path.size() > 3 && path.compare(path.size() - 3, 3, ".rb") == 0)
+      throw std::bad_alloc();
+    return 0;
+  };
+  answerer_.AnswerNextWith(IDOK);  // the overwrite question
+  driver::SeenBox box = InstallAndWait(1);
+  fileStepFault = nullptr;
+  EXPECT_EQ(box.caption, L"安装失败！");
+  EXPECT_EQ(box.text.rfind(L"内存不足，本次安装已撤销，请关闭其他程序后重试。", 0), 0u);
+  EXPECT_EQ(ziptest::TakeSnapshot(Plugins()), before);
+  ExpectIdle();
 }
 
 TEST_F(InstallPageTest, UnreachableServerIsSaidPlainlyNotWithEarlierHeaders) {

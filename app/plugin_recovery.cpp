@@ -1,0 +1,65 @@
+#include "app/plugin_recovery.h"
+
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "discovery/version_list.h"
+#include "install/install_package.h"
+
+namespace {
+
+struct StartupRecovery {
+  std::mutex lock;
+  bool running = false;
+  HWND closeWaiting = nullptr;  // the window whose close waits for the recovery's end
+};
+StartupRecovery recovery;
+
+// Every version either listing can show: the page may be switched to the data folders.
+std::vector<std::wstring> AllVersions() {
+  std::set<std::wstring> entries;
+  for (const std::wstring& entry : FindRegistryVersions()) entries.insert(entry);
+  for (DataRoot root : {DataRoot::kPerUser, DataRoot::kAllUsers})
+    for (const std::wstring& entry : FindFolderVersions(root)) entries.insert(entry);
+  return {entries.begin(), entries.end()};
+}
+
+void RecoverAll() {
+  try {
+    // A folder that stays unfinished keeps its record; the next start, install or uninstall tries
+    // again, and an install or uninstall says so.
+    for (const std::wstring& entry : AllVersions()) RecoverPluginFolders(entry);
+  } catch (const std::exception&) {
+  }
+  std::lock_guard<std::mutex> hold(recovery.lock);
+  recovery.running = false;
+  if (recovery.closeWaiting) PostMessageW(recovery.closeWaiting, WM_CLOSE, 0, 0);
+  recovery.closeWaiting = nullptr;
+}
+
+}  // namespace
+
+void StartStartupRecovery() {
+  std::lock_guard<std::mutex> hold(recovery.lock);
+  if (recovery.running) return;
+  try {
+    std::thread(RecoverAll).detach();
+    recovery.running = true;
+  } catch (const std::system_error&) {
+    // No thread to be had: the next install or uninstall recovers its own folder.
+  }
+}
+
+bool RecoveryLetsClose(HWND closing) {
+  std::lock_guard<std::mutex> hold(recovery.lock);
+  if (!recovery.running) return true;
+  recovery.closeWaiting = closing;
+  return false;
+}
+
+bool RecoverBeforeUninstall(const std::wstring& entry) {
+  return RecoverPluginFolders(entry).result == InstallResult::kInstalled;
+}
