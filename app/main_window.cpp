@@ -54,6 +54,7 @@ enum StatusPanel : int {
 // The main window's own posted steps after its load step.
 constexpr UINT kMsgBuildHiddenPage = WM_APP + 0x140;  // wParam: the tab whose page comes next
 constexpr UINT kMsgStartRecovery = WM_APP + 0x141;
+constexpr UINT kMsgRecoveryEnded = WM_APP + 0x142;
 
 using CreatePage = HWND (*)(HWND parent);
 struct Tab {
@@ -228,7 +229,11 @@ bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
       if (mainWindow) OnBuildHiddenPage(wp);
       return true;
     case kMsgStartRecovery:
-      StartStartupRecovery();
+      StartStartupRecovery(form.hwnd, kMsgRecoveryEnded);
+      return true;
+    case kMsgRecoveryEnded:
+      // A loader put back or finished changes what the uninstall button's rule reads.
+      RefreshUninstallButton();
       return true;
     case WM_CLOSE:
       // An install writing into a Plugins folder is let finish, with no new work started meanwhile;

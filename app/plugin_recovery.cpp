@@ -15,6 +15,8 @@ struct StartupRecovery {
   std::mutex lock;
   bool running = false;
   HWND closeWaiting = nullptr;  // the window whose close waits for the recovery's end
+  HWND notify = nullptr;
+  UINT endedMessage = 0;
 };
 StartupRecovery recovery;
 
@@ -36,15 +38,18 @@ void RecoverAll() {
   }
   std::lock_guard<std::mutex> hold(recovery.lock);
   recovery.running = false;
+  PostMessageW(recovery.notify, recovery.endedMessage, 0, 0);
   if (recovery.closeWaiting) PostMessageW(recovery.closeWaiting, WM_CLOSE, 0, 0);
   recovery.closeWaiting = nullptr;
 }
 
 }  // namespace
 
-void StartStartupRecovery() {
+void StartStartupRecovery(HWND notify, UINT endedMessage) {
   std::lock_guard<std::mutex> hold(recovery.lock);
   if (recovery.running) return;
+  recovery.notify = notify;
+  recovery.endedMessage = endedMessage;
   try {
     std::thread(RecoverAll).detach();
     recovery.running = true;

@@ -6,8 +6,9 @@
 
 #include <string>
 
-// Starts the start-up recovery on a worker thread; nothing is shown unless it fails.
-void StartStartupRecovery();
+// Starts the start-up recovery on a worker thread; nothing is shown. endedMessage is posted to
+// notify when it has ended: a folder it put back or finished may have changed the install state.
+void StartStartupRecovery(HWND notify, UINT endedMessage);
 
 // Asked when the main window is to close: false while the start-up recovery runs; the window then
 // gets WM_CLOSE again when it has ended.

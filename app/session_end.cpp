@@ -1,12 +1,17 @@
 #include "app/session_end.h"
 
 #include "install/install_package.h"
+#include "install/install_page.h"
 
 namespace {
 // Polls for the end of the writing while a logoff is refused, to withdraw the reason.
 constexpr UINT_PTR kWritesEndedTimer = 0x5E55;
 constexpr UINT kPollMs = 250;
 bool refusing = false;  // a logoff was refused and its reason given
+
+// The page marks its write pass before the install takes the writers' lock: either says a folder
+// is being written.
+bool Writing() { return InstallWriting() || PluginWritesRunning(); }
 
 void Unblock(HWND window) {
   if (!refusing) return;
@@ -19,7 +24,7 @@ void Unblock(HWND window) {
 bool OnSessionMessage(HWND window, UINT msg, WPARAM wp, LRESULT& result) {
   switch (msg) {
     case WM_QUERYENDSESSION:
-      if (!PluginWritesRunning()) {
+      if (!Writing()) {
         Unblock(window);
         result = TRUE;
         return true;
@@ -38,7 +43,7 @@ bool OnSessionMessage(HWND window, UINT msg, WPARAM wp, LRESULT& result) {
       return true;
     case WM_TIMER:
       if (wp != kWritesEndedTimer) return false;
-      if (!PluginWritesRunning()) Unblock(window);
+      if (!Writing()) Unblock(window);
       result = 0;
       return true;
   }

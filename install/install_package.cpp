@@ -32,9 +32,10 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::string& pack
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
   std::optional<std::string> target = base::ToAnsi(folder);
   if (!target) return {InstallResult::kPluginsFolderFailed, folder};
-  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr);
+  InstallOutcome installed{InstallResult::kInstalled, {}};
+  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr, &installed.leftToDo);
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
-  return {InstallResult::kInstalled, {}};
+  return installed;
 }
 
 InstallOutcome RecoverPluginFolders(const std::wstring& entry) {

@@ -1,6 +1,7 @@
 #pragma once
 // Installing a downloaded package into a version's Plugins folder; no user interface.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "install/archive/extract_result.h"
@@ -35,6 +36,9 @@ struct InstallOutcome {
   InstallResult result = InstallResult::kInstalled;
   std::wstring subject;  // what the result is about, when it names something
   ExtractStatus extractStatus = ExtractStatus::kDone;
+  // Installed, with the earlier copy of the plug-in's folder still to delete: the user need not
+  // wait for it. Any thread may run it; a kill before it ends leaves the next start to finish it.
+  std::function<void()> leftToDo;
 };
 
 // What the download itself says against extracting what came, before anything is written:

@@ -252,6 +252,8 @@ void SetInstallFinishedListener(InstallFinishedListener listener) {
 
 bool InstallRunning() { return DownloadInProgress(); }
 
+bool InstallWriting() { return page && page->writing; }
+
 bool InstallLetsClose(HWND closing) {
   if (!page || !page->writing) return true;
   page->closeWaiting = closing;

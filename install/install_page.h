@@ -20,6 +20,9 @@ void SetInstallFinishedListener(InstallFinishedListener listener);
 // A download or its install is under way: from the start of a download to the end of its install.
 bool InstallRunning();
 
+// An install's write pass runs: from the page taking the entry to the end of the extraction.
+bool InstallWriting();
+
 // Asked when the program's window is to close (on its thread): false while an install writes into
 // a Plugins folder; closing then gets WM_CLOSE again once that write has ended.
 bool InstallLetsClose(HWND closing);

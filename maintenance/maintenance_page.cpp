@@ -98,21 +98,21 @@ void Uninstall(const std::wstring& entry) {
   const UninstallOutcome outcome =
       UninstallPlugin(entry, [] { return Message(L"确定要卸载VorlinQuillo安装器吗？", MB_OKCANCEL) == IDOK; });
   switch (outcome.result) {
-    case UninstallResult::NotInstalled:
-    case UninstallResult::Cancelled:
+    case UninstallResult::kNotInstalled:
+    case UninstallResult::kCancelled:
       return;
-    case UninstallResult::SketchUpRunning:
+    case UninstallResult::kSketchUpRunning:
       Message(L"为保证卸载成功，请先退出草图大师！");
       return;
-    case UninstallResult::Done:
+    case UninstallResult::kDone:
       ui::EnableControl(page->uninstall, false);
       Message(L"卸载成功！");
       return;
-    case UninstallResult::Failed:
+    case UninstallResult::kFailed:
       ApplyUninstallRule(entry);
       Message(kUninstallFailed);
       return;
-    case UninstallResult::StoppedByLink:
+    case UninstallResult::kStoppedByLink:
       ApplyUninstallRule(entry);
       Message(L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。");
       return;

@@ -45,11 +45,11 @@ UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<
   UninstallOutcome outcome;
   if (!IsPluginInstalled(entry, PluginFolder::kAutomatic)) return outcome;
   if (IsSketchUpRunning()) {
-    outcome.result = UninstallResult::SketchUpRunning;
+    outcome.result = UninstallResult::kSketchUpRunning;
     return outcome;
   }
   if (!confirm()) {
-    outcome.result = UninstallResult::Cancelled;
+    outcome.result = UninstallResult::kCancelled;
     return outcome;
   }
   bool allClean = true, linkFound = false;
@@ -59,6 +59,6 @@ UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<
     allClean = allClean && outcome.cleaned.back().Clean();
     linkFound = linkFound || outcome.cleaned.back().linkFound;
   }
-  outcome.result = linkFound ? UninstallResult::StoppedByLink : allClean ? UninstallResult::Done : UninstallResult::Failed;
+  outcome.result = linkFound ? UninstallResult::kStoppedByLink : allClean ? UninstallResult::kDone : UninstallResult::kFailed;
   return outcome;
 }

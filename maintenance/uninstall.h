@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-enum class UninstallResult { NotInstalled, SketchUpRunning, Cancelled, Done, Failed, StoppedByLink };
+enum class UninstallResult { kNotInstalled, kSketchUpRunning, kCancelled, kDone, kFailed, kStoppedByLink };
 
 // What is left in one Plugins folder after its cleaning, read from the disk afterwards.
 struct FolderCleanup {
@@ -16,7 +16,7 @@ struct FolderCleanup {
 };
 
 struct UninstallOutcome {
-  UninstallResult result = UninstallResult::NotInstalled;
+  UninstallResult result = UninstallResult::kNotInstalled;
   std::vector<FolderCleanup> cleaned;  // in the order cleaned: plug-in folder 1 before 2
 };
 

@@ -500,7 +500,8 @@ ExtractResult CarryOver(const std::string& target, const SwapPlan& swap, StagedI
 
 }  // namespace
 
-ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password) {
+ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
+                                std::function<void()>* leftToDo) {
   std::string target = WithoutTrailingSeparator(targetFolder);
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
     return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
@@ -543,7 +544,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
     return install.Undo(staged);
   if (swapped)
     if (ExtractResult carried = CarryOver(target, *swap, install); !carried) return install.Undo(carried);
-  if (ExtractResult committed = install.Commit(); !committed) return committed;
+  if (ExtractResult committed = install.Commit(leftToDo); !committed) return committed;
   // Folder attributes last: until every file was in place an existing folder had to stay as it was.
   for (const Entry& entry : entries)
     if (entry.path.isFolder && entry.attributes != 0)

@@ -1,5 +1,6 @@
 #pragma once
 // Extracting the plug-in package, a zip archive, into a Plugins folder.
+#include <functional>
 #include <string>
 
 #include "install/archive/extract_result.h"
@@ -28,4 +29,10 @@
 // the earlier files back and removes the staged copies and the folders this install created
 // (kCannotWrite with the file or folder). Staged or kept-back copies that a killed install left in
 // those folders are removed first. Done also for an archive without entries.
-ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password);
+//
+// With leftToDo, an update that swapped in the plug-in's own folder does not wait to delete the
+// earlier copy of that folder: leftToDo is set to the step that does (on any thread, at any time; a
+// kill before it ends is harmless, the record has the next start finish it), and stays empty when
+// there is nothing left to do.
+ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
+                                std::function<void()>* leftToDo = nullptr);

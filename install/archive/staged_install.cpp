@@ -128,7 +128,7 @@ void StagedInstall::Abandon(base::UniqueFile file) {
   files_.pop_back();
 }
 
-ExtractResult StagedInstall::Commit() {
+ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
   // The earlier files first: a file that another program holds open fails here, before any new
   // file is in place. A kept-back copy that an earlier install left under the same name is an
   // older copy of a file that is there: it goes.
@@ -164,7 +164,9 @@ ExtractResult StagedInstall::Commit() {
     file.earlier.reset();
   }
   files_.clear();
-  if (!journal_.swapFolder.empty())
+  if (!journal_.swapFolder.empty() && leftToDo)
+    *leftToDo = [target = target_, journal = journal_] { CompleteInstall(target, journal); };
+  else if (!journal_.swapFolder.empty())
     CompleteInstall(target_, journal_);
   else if (allGone)
     RemoveJournal(target_);

@@ -5,6 +5,7 @@
 // record written first (install_journal.h) lets a later start do the same when the process stops.
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@ class StagedInstall {
   void Abandon(base::UniqueFile file);
 
   // Moves every staged file into place. On failure the earlier files are back as they were and
-  // the result names the file that stopped it, or the one that could not be put back.
-  ExtractResult Commit();
+  // the result names the file that stopped it, or the one that could not be put back. With
+  // leftToDo, the earlier tree of a swapped folder is not deleted here: leftToDo is set to the step
+  // that deletes it (and removes the record).
+  ExtractResult Commit(std::function<void()>* leftToDo = nullptr);
   // Puts the earlier files back after why stopped the install: why, or kRestoreIncomplete naming
   // the file that could not be put back.
   ExtractResult Undo(ExtractResult why);

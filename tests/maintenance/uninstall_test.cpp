@@ -78,7 +78,7 @@ TEST_P(UninstallPlacement, CleansTheFoldersThatHoldTheLoaderFolder1First) {
 
   const UninstallOutcome outcome = Run();
 
-  EXPECT_EQ(outcome.result, UninstallResult::Done);
+  EXPECT_EQ(outcome.result, UninstallResult::kDone);
   EXPECT_EQ(asked_, 1);
   std::vector<std::wstring> cleaned;
   for (const FolderCleanup& c : outcome.cleaned) {
@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Folders, UninstallPlacement,
 TEST_F(Uninstall, WithoutTheLoaderFileDoesNothingAndAsksNothing) {
   ASSERT_TRUE(MakeFolders(Subfolder(folder1_)));
   const UninstallOutcome outcome = Run();
-  EXPECT_EQ(outcome.result, UninstallResult::NotInstalled);
+  EXPECT_EQ(outcome.result, UninstallResult::kNotInstalled);
   EXPECT_EQ(asked_, 0);
   EXPECT_TRUE(Exists(Subfolder(folder1_)));
 }
@@ -116,7 +116,7 @@ TEST_F(Uninstall, CancelDeletesNothing) {
   InstallInto(folder1_);
   InstallInto(folder2_);
   const UninstallOutcome outcome = Run(false);
-  EXPECT_EQ(outcome.result, UninstallResult::Cancelled);
+  EXPECT_EQ(outcome.result, UninstallResult::kCancelled);
   EXPECT_TRUE(outcome.cleaned.empty());
   EXPECT_TRUE(Exists(Loader(folder1_)));
   EXPECT_TRUE(Exists(Subfolder(folder2_) + L"\\main.rb"));
@@ -140,7 +140,7 @@ TEST_F(Uninstall, WhileSketchUpRunsDeletesNothingAndAsksNothing) {
 
   TerminateProcess(processHandle.get(), 0);
   WaitForSingleObject(processHandle.get(), 5000);
-  EXPECT_EQ(outcome.result, UninstallResult::SketchUpRunning);
+  EXPECT_EQ(outcome.result, UninstallResult::kSketchUpRunning);
   EXPECT_EQ(asked_, 0);
   EXPECT_TRUE(Exists(Loader(folder1_)));
   EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
@@ -154,7 +154,7 @@ TEST_F(Uninstall, AHeldFileInTheSubfolderFailsButTheOtherFolderIsStillCleaned) {
     base::UniqueFile held = test_files::HoldOpen(Subfolder(folder1_) + L"\\icons\\tool.png");
     ASSERT_TRUE(held);
     const UninstallOutcome outcome = Run();
-    EXPECT_EQ(outcome.result, UninstallResult::Failed);
+    EXPECT_EQ(outcome.result, UninstallResult::kFailed);
     ASSERT_EQ(outcome.cleaned.size(), 2u);
     EXPECT_EQ(outcome.cleaned[0].folder, folder1_);
     EXPECT_TRUE(outcome.cleaned[0].loaderGone);
@@ -170,7 +170,7 @@ TEST_F(Uninstall, AHeldLoaderFileFailsAndThePlugInStillCountsAsInstalled) {
   base::UniqueFile held = test_files::HoldOpen(Loader(folder1_));
   ASSERT_TRUE(held);
   const UninstallOutcome outcome = Run();
-  EXPECT_EQ(outcome.result, UninstallResult::Failed);
+  EXPECT_EQ(outcome.result, UninstallResult::kFailed);
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_FALSE(outcome.cleaned[0].loaderGone);
   EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kPerUser));
@@ -182,7 +182,7 @@ TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
   InstallInto(folder2_);
   ASSERT_TRUE(SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_READONLY));
   const UninstallOutcome outcome = Run();
-  EXPECT_EQ(outcome.result, UninstallResult::Failed);
+  EXPECT_EQ(outcome.result, UninstallResult::kFailed);
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_FALSE(outcome.cleaned[0].loaderGone);
   EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kAllUsers));
@@ -251,7 +251,7 @@ TEST_P(UninstallThroughLink, LeavesWhatLiesBehindTheLinkUntouched) {
   const UninstallOutcome outcome = Run();
 
   ExpectOutsideIntact();
-  EXPECT_EQ(outcome.result, UninstallResult::StoppedByLink);
+  EXPECT_EQ(outcome.result, UninstallResult::kStoppedByLink);
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_TRUE(outcome.cleaned[0].linkFound);
   EXPECT_EQ(outcome.cleaned[0].loaderGone, !c.loaderLinked);

@@ -1,6 +1,7 @@
 // The install page in-process, from a click on the install button to the message the user sees:
 // the download from a scripted server on 127.0.0.1, the extraction into the Plugins folder, the
 // temporary package file, and the page back at idle.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -315,6 +316,22 @@ BOOL WINAPI FillingDisk(HANDLE file, LPCVOID data, DWORD length, LPDWORD written
   }
   writtenToDisk += length;
   return WriteFile(file, data, length, written, overlapped);
+}
+
+// An update swaps in the plug-in's folder and deletes the earlier copy while the success box is up:
+// by the time the page is idle again, only the new version is there, with the file the package
+// does not name carried over, and no copy or record of the install's own.
+TEST_F(InstallPageTest, AnUpdateLeavesOnlyTheNewVersionWhenThePageIsIdle) {
+  PlantEarlierInstall();
+  server_.Route(kPackagePath, vqtest::Response::Ok(GoodPackage()));
+  answerer_.AnswerNextWith(IDOK);  // the overwrite question
+  EXPECT_EQ(InstallAndWait(1).text, L"安装成功！");
+  ExpectIdle();
+  std::vector<std::wstring> paths;
+  for (const ziptest::SnapshotItem& item : ziptest::TakeSnapshot(Plugins())) paths.push_back(item.path);
+  EXPECT_THAT(paths, ::testing::ElementsAre(L"vorlin_yun_quillo_toolbar", L"vorlin_yun_quillo_toolbar.rb",
+                                            L"vorlin_yun_quillo_toolbar\\core", L"vorlin_yun_quillo_toolbar\\core\\main.rb",
+                                            L"vorlin_yun_quillo_toolbar\\old.rb"));
 }
 
 // A body without a length that never ends stops at the limit with its sentence, and what came is
