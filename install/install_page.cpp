@@ -73,6 +73,8 @@ void BeginWrite() {
   if (page) page->writing = true;
 }
 
+bool CloseWaiting() { return page && page->closeWaiting; }
+
 bool EndWrite() {
   if (!page) return false;
   page->writing = false;
@@ -86,8 +88,8 @@ void InstallFinished() {
   if (page && page->finishedListener) page->finishedListener();
 }
 
-constexpr DownloadPage kDownloadPage{OnPage,        PageWindow, SetStatus, ShowProgress, SetProgress,
-                                     SelectedEntry, BeginWrite, EndWrite,  InstallFinished};
+constexpr DownloadPage kDownloadPage{OnPage,        PageWindow, SetStatus,    ShowProgress, SetProgress,
+                                     SelectedEntry, BeginWrite, CloseWaiting, EndWrite,     InstallFinished};
 
 int Tell(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(page->form->hwnd, text, flags); }
 

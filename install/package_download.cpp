@@ -152,14 +152,15 @@ void CompleteInstall(void* file) {
   DeleteFileA(package.c_str());
   const std::wstring text = installed ? std::wstring(L"安装成功！") : InstallFailureText(outcome, download);
 
-  // The earlier copy of the plug-in's folder is deleted while the user reads the box; the flag
-  // stays set until it is gone, so nothing new starts on the folder meanwhile.
+  // The earlier copy of the plug-in's folder is deleted while the user reads the box; the write pass
+  // and the flag last until it is gone, so a close waits for it and nothing new starts meanwhile.
   JoinedThread cleanup;
   if (installed && outcome.leftToDo) cleanup.Start(outcome.leftToDo);
 
   const bool ended = page.run([&] {
-    // A close that waited for the write pass ends the program now: nobody is left to read a box.
-    if (!page.endWrite()) {
+    // A close that waits for the write pass ends the program once it is over: nobody is left to
+    // read a box.
+    if (!page.closeWaiting()) {
       if (installed)
         ui::ShowMessage(page.window(), text);
       else
@@ -170,6 +171,7 @@ void CompleteInstall(void* file) {
   });
   cleanup.Join();
   const bool idle = ended && page.run([&] {
+    page.endWrite();
     state.downloading = false;
     if (page.finished) page.finished();
   });

@@ -35,9 +35,11 @@ struct DownloadPage {
   void (*showProgress)(bool shown) = nullptr;             // Progress1
   void (*setProgress)(int position) = nullptr;
   std::wstring (*selectedEntry)() = nullptr;  // "" when nothing is selected
-  // The write pass of an install, from taking the entry to the end of the extraction: a close of
-  // the program waits for it. endWrite is true when a close waited; it is then asked again.
+  // The write pass of an install, from taking the entry to the end of its last step on the disk: a
+  // close of the program waits for it. closeWaiting says whether one does now; endWrite is true
+  // when a close waited, which is then asked again.
   void (*beginWrite)() = nullptr;
+  bool (*closeWaiting)() = nullptr;
   bool (*endWrite)() = nullptr;
   void (*finished)() = nullptr;  // the install's final box has closed and the page is idle again
 };
