@@ -204,8 +204,11 @@ InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long lo
     return InstallRun{};
   }
   Dismiss(box);
+  // Counted once the program has ended: an update's earlier folder goes while its box is up, and a
+  // close waits for that.
+  const bool closed = Close(s);
   size_t files = CountFiles(plugins);
-  if (!Close(s) || files != expectedFiles) {
+  if (!closed || files != expectedFiles) {
     std::fprintf(stderr, "installed %zu files of %zu, or the program did not end\n", files, expectedFiles);
     return InstallRun{};
   }
