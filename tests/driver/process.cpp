@@ -1,5 +1,6 @@
 #include "driver/process.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "base/text.h"
@@ -82,9 +83,18 @@ Program StartProgram(const std::wstring& path, const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                      folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+  // Under Wine a start has been seen to fail once among many on a loaded machine: a few tries,
+  // and the reason printed when none worked.
+  bool started = false;
+  for (int tries = 0; !started && tries < 5; ++tries) {
+    if (tries > 0) Sleep(200);
+    started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
+  }
+  if (!started) {
+    std::fprintf(stderr, "CreateProcess failed with error %lu\n", GetLastError());
     return {};
+  }
   base::UniqueHandle thread(info.hThread);
   return Program(base::UniqueHandle(info.hProcess), info.dwProcessId);
 }
