@@ -659,20 +659,30 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
   EXPECT_FALSE(PathExists(TempPackageFile()));
 }
 
+// The plug-in with 1,500 more parts: its write pass lasts long enough to be caught from outside.
+struct LargePackage {
+  explicit LargePackage(const char* version) : files(PluginFiles(version)) {
+    for (int i = 0; i < 1500; ++i) {
+      names.push_back("vorlin_yun_quillo_toolbar/parts/part" + std::to_string(i) + ".rb");
+      paths.push_back(L"vorlin_yun_quillo_toolbar\\parts\\part" + std::to_wstring(i) + L".rb");
+    }
+    // The texts above are complete before their pointers are taken.
+    for (size_t i = 0; i < names.size(); ++i)
+      files.push_back({names[i].c_str(), paths[i].c_str(), Bytes(600, static_cast<uint32_t>(i)), {2021, 5, 6, 7, 8, 10}});
+  }
+  LargePackage(const LargePackage&) = delete;
+  LargePackage& operator=(const LargePackage&) = delete;
+  std::vector<std::string> names;
+  std::vector<std::wstring> paths;
+  std::vector<PackageFile> files;
+};
+
 // A logoff during the write pass is refused until the files are in place, and allowed after it.
 TEST_F(InstallPageE2eTest, LogoffDuringTheWritePassIsRefusedAndAllowedAfterIt) {
   const std::wstring entry = L"SketchUp 2021";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  std::vector<PackageFile> files = PluginFiles("3.0");
-  std::vector<std::string> names;
-  std::vector<std::wstring> paths;
-  for (int i = 0; i < 1500; ++i) {
-    names.push_back("vorlin_yun_quillo_toolbar/parts/part" + std::to_string(i) + ".rb");
-    paths.push_back(L"vorlin_yun_quillo_toolbar\\parts\\part" + std::to_wstring(i) + L".rb");
-  }
-  for (size_t i = 0; i < names.size(); ++i)
-    files.push_back({names[i].c_str(), paths[i].c_str(), Bytes(600, static_cast<uint32_t>(i)), {2021, 5, 6, 7, 8, 10}});
-  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
+  const LargePackage package("3.0");
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(package.files)));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   auto askLogoff = [&] {
     DWORD_PTR answer = 2;
@@ -687,9 +697,30 @@ TEST_F(InstallPageE2eTest, LogoffDuringTheWritePassIsRefusedAndAllowedAfterIt) {
   EXPECT_EQ(Answer().text, kSucceeded);
   EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE});
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
-  for (const PackageFile& f : files) {
+  for (const PackageFile& f : package.files) {
     ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
   }
+}
+
+// The session ending anyway during the write pass: the window's answer comes only once the files
+// are in place, so the end of the session cannot cut the install in half.
+TEST_F(InstallPageE2eTest, TheSessionsEndDuringTheWritePassWaitsForTheFilesInPlace) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const LargePackage package("3.0");
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(package.files)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+
+  Click(install_);
+  // The record is written under the writers' lock, before the first file: the pass has begun.
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }, 60000, 1));
+  DWORD_PTR answer = 0;
+  ASSERT_TRUE(SendMessageTimeoutW(main_, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer));
+  for (const PackageFile& f : package.files) {
+    ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
+  }
+  EXPECT_EQ(Answer().text, kSucceeded);
 }
 
 // The bar's positions, read from outside while the package comes in 4096-byte reads: with a
