@@ -1,5 +1,6 @@
 #pragma once
 // Extracting the plug-in package, a zip archive, into a Plugins folder.
+#include <functional>
 #include <string>
 
 #include "install/archive/extract_result.h"
@@ -29,3 +30,7 @@
 // (kCannotWrite with the file or folder). Staged or kept-back copies that a killed install left in
 // those folders are removed first. Done also for an archive without entries.
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password);
+
+// Empty in the program. A test build's test sets it to change the folder between the checks of
+// the layout and the install's first write, as another program could.
+extern std::function<void()> afterLayoutChecked;
