@@ -22,7 +22,7 @@
 #include "base/reached_path.h"
 #include "base/text.h"
 
-std::function<void()> afterLayoutChecked;
+std::function<void(ExtractPoint)> extractPointReached;
 
 namespace {
 
@@ -178,7 +178,11 @@ ExtractResult CheckedLayout(const std::vector<Entry>& entries, const std::string
     auto [place, added] = kinds.emplace(FoldedCase(relative), kind);
     if (!added) return kind == Kind::kFolder && place->second == Kind::kFolder ? ExtractResult{} : refused;
     std::optional<DiskView::Item> existing = disk.At(entry.path, partCount);
-    if (!existing) return {};
+    if (!existing) {
+      std::string owner = disk.ShortNameOwner(entry.path, partCount);
+      if (!owner.empty()) return {ExtractStatus::kShortNameClash, base::FromAnsi(owner)};
+      return {};
+    }
     if (existing->attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {ExtractStatus::kReparsePoint, wideTarget + relative};
     if (((existing->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != (kind == Kind::kFolder)) return refused;
     return {};
@@ -427,9 +431,10 @@ ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, c
     std::string path = target + entry.path.Joined();
     std::optional<DiskView::Item> existing = swapped ? std::nullopt : disk.At(entry.path, parts);
     if (swapped) path = SwapStagedRoot(target, *swap) + path.substr(target.size() + swap->folder.size());
+    std::string at = path;
     CheckedOpen created = swapped ? install.StageFinal(path)
-                                  : install.Stage(path, existing.has_value(), existing ? existing->attributes : 0);
-    if (!created) return NotCreated(created, swapped ? path : target + entry.path.Joined());
+                                  : install.Stage(path, existing.has_value(), existing ? existing->attributes : 0, at);
+    if (!created) return NotCreated(created, at);
     base::UniqueFile file = std::move(created.handle);
     switch (StreamEntry(archive, entry, password, file.get())) {
       case Streamed::kSound:
@@ -562,7 +567,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (!unsettled) return unsettled;
   std::optional<SwapPlan> swap = PlannedSwap(entries, target, *disk);
   const SwapPlan* swapped = swap ? &*swap : nullptr;
-  if (afterLayoutChecked) afterLayoutChecked();
+  if (extractPointReached) extractPointReached(ExtractPoint::kLayoutChecked);
   StagedInstall install(*root, target);
   if (!install.Begin(PlannedChanges(entries, *disk, swapped))) return CannotWrite(JournalPath(target));
   if (swapped)
@@ -572,6 +577,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
     return install.Undo(staged);
   if (swapped)
     if (ExtractResult carried = CarryOver(target, *swap, install); !carried) return install.Undo(carried);
+  if (extractPointReached) extractPointReached(ExtractPoint::kAllStaged);
   if (ExtractResult committed = install.Commit(); !committed) return committed;
   // Folder attributes last: until every file was in place an existing folder had to stay as it was.
   for (const Entry& entry : entries)

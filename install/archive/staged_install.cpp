@@ -60,15 +60,19 @@ bool StagedInstall::Begin(InstallJournal journal) {
 
 bool StagedInstall::CreateFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
 
-CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes) {
+CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
   const std::string staged = path + kStagedSuffix;
+  at = path;
   CheckedOpen file = CreateOwnNew(root_, staged);
   if (!file && file.error == ERROR_FILE_EXISTS) {
     // A staged copy that an earlier install left goes first, unless it is no copy at all or
     // something still holds it.
     CheckedOpen left = OpenToMove(root_, staged);
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!left) return left;
+    if (!left) {
+      if (left.elsewhere) at = staged;
+      return left;
+    }
     if (!GetFileInformationByHandle(left.handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
         !DeleteOnClose(left.handle.get(), info.dwFileAttributes)) {
       left.error = GetLastError();

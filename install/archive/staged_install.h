@@ -32,9 +32,9 @@ class StagedInstall {
   // Creates a folder that is not there yet (one the record lists).
   bool CreateFolder(const std::string& path);
   // Creates the staged copy of the file at path for writing, in place of one an earlier install
-  // left. replaces: a file is there now, with oldAttributes. elsewhere: the new copy, or the one
-  // left, did not reach its own path.
-  CheckedOpen Stage(const std::string& path, bool replaces, DWORD oldAttributes);
+  // left. replaces: a file is there now, with oldAttributes. On failure, at names the file it is
+  // about: path, or the staged name when the copy left there leads elsewhere.
+  CheckedOpen Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at);
   // Creates a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
   CheckedOpen StageFinal(const std::string& path);
   // The staged copy last opened is complete and carries newAttributes; false when it could not be
