@@ -569,7 +569,10 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   const SwapPlan* swapped = swap ? &*swap : nullptr;
   if (extractPointReached) extractPointReached(ExtractPoint::kLayoutChecked);
   StagedInstall install(*root, target);
-  if (!install.Begin(PlannedChanges(entries, *disk, swapped))) return CannotWrite(JournalPath(target));
+  if (!install.Begin(PlannedChanges(entries, *disk, swapped))) {
+    if (GetLastError() == kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(JournalPath(target))};
+    return CannotWrite(JournalPath(target));
+  }
   if (swapped)
     for (const std::string& folder : SiblingFolders(entries, *swap))
       if (!install.CreateFolder(target + folder)) return install.Undo(CannotWrite(target + folder));

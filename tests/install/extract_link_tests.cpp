@@ -119,13 +119,14 @@ struct LeftoverCase {
   bool loaderThere;     // the file the leftover would stand for
 };
 
-// Copies that an install without a record left are taken over or put back by the next install;
-// under such a name a link is no copy: the install stops and names it.
+// Copies that an install without a record left are taken over or put back by the next install, and
+// its record replaced; under such a name a link is none of these: the install stops and names it.
 TEST_F(LinkTest, ALinkUnderALeftoverNameStopsTheInstallAndItsTargetStays) {
   const LeftoverCase cases[] = {
       {"staged copy", L"vorlin_yun_quillo_toolbar.rb.vq-new", true},
       {"kept-back copy beside its file", L"vorlin_yun_quillo_toolbar.rb.vq-old", true},
       {"kept-back copy of a missing file", L"vorlin_yun_quillo_toolbar.rb.vq-old", false},
+      {"the install's record", L"vorlin_yun_quillo_toolbar.vq-journal", true},
   };
   for (const LeftoverCase& c : cases) {
     SCOPED_TRACE(c.what);
