@@ -94,9 +94,10 @@ bool RemoveCopy(const base::ResolvedFolder& root, const std::string& path, DWORD
   });
 }
 
-// The name reaches its own file below root.
-bool IsOwn(const base::ResolvedFolder& root, const std::string& path) {
-  return static_cast<bool>(OpenOwnToMove(root, path, kShareAll));
+// The name opens and reaches another file than its own; one that cannot be opened now is left to
+// the step that follows, which waits out a brief hold.
+bool LeadsElsewhere(const base::ResolvedFolder& root, const std::string& path) {
+  return OpenOwnToMove(root, path, kShareAll).elsewhere;
 }
 
 // Renames the item at from to to, through its handle once it is checked to be its own.
@@ -247,7 +248,7 @@ RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder,
     if (IsFile(stagedFound)) RemoveCopy(root, staged, stagedFound->attributes);
     // Only the install's own new file is removed from a final name: one of the recorded size.
     const bool ours = IsFile(placed) && placed->size == file->size;
-    if (IsFile(keptFound) && !IsOwn(root, kept)) {
+    if (IsFile(keptFound) && LeadsElsewhere(root, kept)) {
       // A link under the kept-back name is no earlier file: nothing of this file is touched.
       outcome.Failed(kept);
     } else if (IsFile(keptFound)) {
