@@ -38,8 +38,11 @@ std::wstring ReachedPath(HANDLE handle) {
 }
 
 bool IsReparsePointHandle(HANDLE handle) {
-  BY_HANDLE_FILE_INFORMATION info{};
-  return !GetFileInformationByHandle(handle, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  // The attributes alone: under Wine the whole record (GetFileInformationByHandle) costs about a
+  // hundred times as much, once for every file an install or an uninstall checks.
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  return !GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &info, sizeof info) ||
+         (info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 std::optional<ResolvedFolder> ResolvedFolder::Resolve(const std::wstring& folder) {

@@ -34,6 +34,9 @@ Reason ExtractReason(ExtractStatus status) {
     case ExtractStatus::kRestoreIncomplete:
       return {L"安装未能完成，之前安装的插件也未能完全恢复，无法恢复的文件：",
               L"安装未能完成，之前安装的插件也未能完全恢复，请关闭占用插件文件的程序后重新打开本程序。"};
+    case ExtractStatus::kShortNameClash:
+      return {L"安装包中的文件名与已有文件 ", L"安装包中的文件名与已有文件的短文件名相同，为安全起见已停止安装。",
+              L" 的短文件名相同，为安全起见已停止安装。"};
     case ExtractStatus::kDone:
       break;
   }

@@ -54,6 +54,7 @@ const DiskView::Listing* DiskView::ListingOf(const EntryPath& path, size_t count
         std::string name = data.cFileName;
         if (name == "." || name == "..") continue;
         listing->items[FoldedCase(base::FromAnsi(name))] = Item{data.dwFileAttributes, name};
+        if (data.cAlternateFileName[0]) listing->shortNames[FoldedCase(base::FromAnsi(data.cAlternateFileName))] = name;
       } while (FindNextFileA(find.get(), &data));
     }
   }
@@ -68,6 +69,16 @@ std::optional<DiskView::Item> DiskView::At(const EntryPath& path, size_t count) 
   auto item = parent->items.find(FoldedCase(path.wideParts[count - 1]));
   if (item == parent->items.end()) return std::nullopt;
   return item->second;
+}
+
+std::string DiskView::ShortNameOwner(const EntryPath& path, size_t count) {
+  if (count == 0) return {};
+  const Listing* parent = ListingOf(path, count - 1);
+  if (!parent) return {};
+  const std::wstring folded = FoldedCase(path.wideParts[count - 1]);
+  auto owner = parent->shortNames.find(folded);
+  if (owner == parent->shortNames.end() || FoldedCase(base::FromAnsi(owner->second)) == folded) return {};
+  return parent->path + owner->second;
 }
 
 bool DiskView::HasFolder(const EntryPath& path, size_t count) {

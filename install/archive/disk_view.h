@@ -28,11 +28,16 @@ class DiskView {
   std::optional<Item> At(const EntryPath& path, size_t count);
   // Whether the first count parts of path name a real folder (no reparse point) on disk.
   bool HasFolder(const EntryPath& path, size_t count);
+  // The full path of another item whose short (8.3) name is the last of the first count parts of
+  // path, "" when none: Windows finds an item by its short name too, so a new file of that name
+  // would be written over it.
+  std::string ShortNameOwner(const EntryPath& path, size_t count);
 
  private:
   struct Listing {
     std::string path;  // full, with a trailing "\"
     std::map<std::wstring, Item> items;  // by the name folded to upper case
+    std::map<std::wstring, std::string> shortNames;  // folded short name -> its item's name
   };
   const Listing* ListingOf(const EntryPath& path, size_t count);
 

@@ -14,6 +14,8 @@ enum class ExtractStatus {
   kReparsePoint,   // a junction or link lies on a path the package writes to; subject: its path
   kRestoreIncomplete,  // a failed or interrupted install could not put back all earlier files;
                        // subject: the file. Its record stays for the next start.
+  kShortNameClash,     // an entry's name is the short (8.3) name of another file or folder there,
+                       // which it would overwrite; subject: that item's path
 };
 
 struct ExtractResult {

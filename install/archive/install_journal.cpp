@@ -5,8 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <optional>
+
 #include "base/handles.h"
+#include "base/reached_path.h"
+#include "base/text.h"
 #include "install/archive/file_steps.h"
+#include "install/archive/own_file.h"
 #include "install/archive/install_suffixes.h"
 
 namespace {
@@ -50,15 +55,29 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   for (const JournalFile& file : journal.files) text += FileLine(file);
   text += std::string(kEnd) + "\n";
 
+  // A record that a recovery left is replaced; a link under the record's name is not written
+  // through, nor deleted.
   const std::string path = JournalPath(folder);
-  base::UniqueFile record(
-      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!record) return false;
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
+  if (!root) return false;
+  CheckedOpen record = CreateOwnNew(*root, path);
+  if (!record && record.error == ERROR_FILE_EXISTS) {
+    CheckedOpen left = OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!left || !DeleteOnClose(left.handle.get(), FILE_ATTRIBUTE_READONLY)) {
+      SetLastError(left.error ? left.error : GetLastError());
+      return false;
+    }
+    left.handle.reset();
+    record = CreateOwnNew(*root, path);
+  }
+  if (!record) {
+    SetLastError(record.error);
+    return false;
+  }
   DWORD written = 0;
-  bool whole = WriteFile(record.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-               written == text.size() && FlushFileBuffers(record.get());
-  record.reset();
-  if (!whole) DeleteFileA(path.c_str());
+  bool whole = WriteFile(record.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+               written == text.size() && FlushFileBuffers(record.handle.get());
+  if (!whole) DeleteOnClose(record.handle.get(), 0);
   return whole;
 }
 
@@ -111,7 +130,15 @@ JournalState ReadJournal(const std::string& folder, InstallJournal& journal) {
 
 bool RemoveJournal(const std::string& folder) {
   const std::string path = JournalPath(folder);
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
+  if (!root) return false;
   return Retried(FileStep::kRemove, path, [&] {
-    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    CheckedOpen record = OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (record.elsewhere) return true;  // no record of the install's: left alone
+    if (!record) {
+      SetLastError(record.error);
+      return record.error == ERROR_FILE_NOT_FOUND;
+    }
+    return DeleteOnClose(record.handle.get(), FILE_ATTRIBUTE_READONLY);
   });
 }

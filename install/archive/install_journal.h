@@ -33,7 +33,8 @@ struct InstallJournal {
 std::string JournalPath(const std::string& folder);
 
 // Writes the record whole and flushes it to disk, in place of one that a recovery left for copies
-// beside a whole version; false, and no record, when it could not be.
+// beside a whole version; false, and no record, when it could not be (the last error
+// kLeadsElsewhere when a link lies under the record's name).
 bool WriteJournal(const std::string& folder, const InstallJournal& journal);
 
 enum class JournalState {
@@ -44,4 +45,5 @@ enum class JournalState {
 };
 JournalState ReadJournal(const std::string& folder, InstallJournal& journal);
 
+// True also when the name is a link, which is no record of an install's and stays.
 bool RemoveJournal(const std::string& folder);

@@ -11,6 +11,7 @@
 #include "install/archive/disk_view.h"
 #include "install/archive/file_steps.h"
 #include "install/archive/install_suffixes.h"
+#include "install/archive/own_file.h"
 
 namespace {
 
@@ -76,16 +77,41 @@ bool IsWholeNew(const std::string& path, const JournalFile& file) {
   return total == file.size && crc == file.crc;
 }
 
-// Gone, also when it was not there; a read-only copy cannot be deleted as it is.
-bool RemoveCopy(const std::string& path, DWORD attributes) {
+// Shared as a delete or a rename by name would share: only the check decides what is acted on.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Gone, also when it was not there, or left alone when the name leads elsewhere: then it is no copy
+// of the install's. A read-only copy is made writable first.
+bool RemoveCopy(const base::ResolvedFolder& root, const std::string& path, DWORD attributes) {
   return Retried(FileStep::kRemove, path, [&] {
-    if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+    CheckedOpen copy = OpenOwnToMove(root, path, kShareAll);
+    if (copy.elsewhere) return true;
+    if (!copy) {
+      SetLastError(copy.error);
+      return copy.error == ERROR_FILE_NOT_FOUND || copy.error == ERROR_PATH_NOT_FOUND;
+    }
+    return DeleteOnClose(copy.handle.get(), attributes);
   });
 }
 
-bool PutBack(const std::string& kept, const std::string& path) {
-  return Retried(FileStep::kPutBack, path, [&] { return MoveFileExA(kept.c_str(), path.c_str(), 0); });
+// The name opens and reaches another file than its own; one that cannot be opened now is left to
+// the step that follows, which waits out a brief hold.
+bool LeadsElsewhere(const base::ResolvedFolder& root, const std::string& path) {
+  return OpenOwnToMove(root, path, kShareAll).elsewhere;
+}
+
+// Renames the item at from to to, through its handle once it is checked to be its own.
+bool MoveOwn(const base::ResolvedFolder& root, const std::string& from, const std::string& to) {
+  CheckedOpen item = OpenOwnToMove(root, from, kShareAll);
+  if (!item) {
+    SetLastError(item.error);
+    return false;
+  }
+  return RenameTo(item.handle.get(), to, false);
+}
+
+bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const std::string& path) {
+  return Retried(FileStep::kPutBack, path, [&] { return MoveOwn(root, kept, path); });
 }
 
 // Found by characters: in a double-byte code page the second byte of a character can be 0x5C.
@@ -145,28 +171,30 @@ bool NewVersionWhole(const std::string& folder, const InstallJournal& journal, L
 }
 
 // The earlier tree of a swapped folder, from the record: nothing else in it is deleted.
-void RemoveEarlierTree(const std::string& folder, const InstallJournal& journal, Listings& disk, Outcome& outcome) {
+void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                       Listings& disk, Outcome& outcome) {
   const std::string kept = SwapKept(folder, journal);
   if (journal.swapFolder.empty() || !IsFolder(kept)) return;
   for (const std::string& earlier : journal.earlierFiles) {
     std::string path = kept + "\\" + earlier;
     std::optional<Found> found = disk.At(path);
-    if (IsFile(found) && !RemoveCopy(path, found->attributes)) outcome.Left();
+    if (IsFile(found) && !RemoveCopy(root, path, found->attributes)) outcome.Left();
   }
   for (auto earlier = journal.earlierFolders.rbegin(); earlier != journal.earlierFolders.rend(); ++earlier)
     RemoveDirectoryA((kept + "\\" + *earlier).c_str());
   if (!RemoveDirectoryA(kept.c_str())) outcome.Left();
 }
 
-RecoveryResult KeepNew(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                       Listings& disk) {
   Outcome outcome(RecoveryStatus::kKeptNew);
-  RemoveEarlierTree(folder, journal, disk, outcome);
+  RemoveEarlierTree(root, folder, journal, disk, outcome);
   for (const JournalFile& file : journal.files) {
     if (file.swapped) continue;
     for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {
       std::string copy = folder + file.path + suffix;
       std::optional<Found> found = disk.At(copy);
-      if (IsFile(found) && !RemoveCopy(copy, found->attributes)) outcome.Left();
+      if (IsFile(found) && !RemoveCopy(root, copy, found->attributes)) outcome.Left();
     }
   }
   return outcome.Ended(folder);
@@ -174,7 +202,8 @@ RecoveryResult KeepNew(const std::string& folder, const InstallJournal& journal,
 
 // The swapped folder back as it was: the fresh sibling's files go, and when the two had swapped,
 // the earlier tree comes back to its name.
-void UndoSwap(const std::string& folder, const InstallJournal& journal, Listings& disk, Outcome& outcome) {
+void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+              Listings& disk, Outcome& outcome) {
   const std::string final = folder + journal.swapFolder, staged = SwapStaged(folder, journal),
                     kept = SwapKept(folder, journal);
   const bool keptThere = IsFolder(kept);
@@ -185,12 +214,12 @@ void UndoSwap(const std::string& folder, const InstallJournal& journal, Listings
       if (!file.swapped) continue;
       std::string path = StagedSwapPath(folder, journal, file);
       std::optional<Found> found = disk.At(path);
-      if (IsFile(found)) RemoveCopy(path, found->attributes);
+      if (IsFile(found)) RemoveCopy(root, path, found->attributes);
     }
   } else if (IsFolder(final) && (keptThere || !journal.swapHadEarlier)) {
     for (const JournalFile& file : journal.files) {
       std::optional<Found> found = file.swapped ? disk.At(folder + file.path) : std::nullopt;
-      if (IsFile(found) && !RemoveCopy(folder + file.path, found->attributes)) outcome.Failed(folder + file.path);
+      if (IsFile(found) && !RemoveCopy(root, folder + file.path, found->attributes)) outcome.Failed(folder + file.path);
     }
     const std::string stagedName = journal.swapFolder + kStagedSuffix;
     for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
@@ -203,27 +232,31 @@ void UndoSwap(const std::string& folder, const InstallJournal& journal, Listings
     }
   }
   if (keptThere && !IsFolder(final) &&
-      !Retried(FileStep::kFolderSwap, kept, [&] { return MoveFileExA(kept.c_str(), final.c_str(), 0); }))
+      !Retried(FileStep::kFolderSwap, kept, [&] { return MoveOwn(root, kept, final); }))
     outcome.Failed(final);
 }
 
-RecoveryResult Undo(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                    Listings& disk) {
   Outcome outcome(RecoveryStatus::kRestored);
-  if (!journal.swapFolder.empty()) UndoSwap(folder, journal, disk, outcome);
+  if (!journal.swapFolder.empty()) UndoSwap(root, folder, journal, disk, outcome);
   for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
     if (file->swapped) continue;
     const std::string path = folder + file->path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
     std::optional<Found> stagedFound = disk.At(staged), keptFound = disk.At(kept), placed = disk.At(path);
     // A staged copy that cannot go is no loss: the next install of the package takes its name over.
-    if (IsFile(stagedFound)) RemoveCopy(staged, stagedFound->attributes);
+    if (IsFile(stagedFound)) RemoveCopy(root, staged, stagedFound->attributes);
     // Only the install's own new file is removed from a final name: one of the recorded size.
     const bool ours = IsFile(placed) && placed->size == file->size;
-    if (IsFile(keptFound)) {
-      if (placed && (!ours || !RemoveCopy(path, placed->attributes)))
+    if (IsFile(keptFound) && LeadsElsewhere(root, kept)) {
+      // A link under the kept-back name is no earlier file: nothing of this file is touched.
+      outcome.Failed(kept);
+    } else if (IsFile(keptFound)) {
+      if (placed && (!ours || !RemoveCopy(root, path, placed->attributes)))
         outcome.Failed(path);
-      else if (!PutBack(kept, path))
+      else if (!PutBack(root, kept, path))
         outcome.Failed(path);
-    } else if (!file->replaces && ours && !RemoveCopy(path, placed->attributes)) {
+    } else if (!file->replaces && ours && !RemoveCopy(root, path, placed->attributes)) {
       outcome.Failed(path);
     }
   }
@@ -255,19 +288,22 @@ RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
     case JournalState::kWhole:
       break;
   }
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
+  if (!root) return {RecoveryStatus::kIncomplete, base::FromAnsi(JournalPath(folder))};
   Listings disk;
-  if (NewVersionWhole(folder, journal, disk)) return KeepNew(folder, journal, disk);
-  return Undo(folder, journal, disk);
+  if (NewVersionWhole(folder, journal, disk)) return KeepNew(*root, folder, journal, disk);
+  return Undo(*root, folder, journal, disk);
 }
 
-RecoveryResult CompleteInstall(const std::string& folder, const InstallJournal& journal) {
+RecoveryResult CompleteInstall(const base::ResolvedFolder& root, const std::string& folder,
+                               const InstallJournal& journal) {
   std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
   Listings disk;
-  return KeepNew(folder, journal, disk);
+  return KeepNew(root, folder, journal, disk);
 }
 
-RecoveryResult UndoInstall(const std::string& folder, const InstallJournal& journal) {
+RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal) {
   std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
   Listings disk;
-  return Undo(folder, journal, disk);
+  return Undo(root, folder, journal, disk);
 }

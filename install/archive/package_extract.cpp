@@ -15,10 +15,14 @@
 #include "install/archive/install_journal.h"
 #include "install/archive/install_recovery.h"
 #include "install/archive/install_suffixes.h"
+#include "install/archive/own_file.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
 #include "base/handles.h"
+#include "base/reached_path.h"
 #include "base/text.h"
+
+std::function<void(ExtractPoint)> extractPointReached;
 
 namespace {
 
@@ -174,7 +178,11 @@ ExtractResult CheckedLayout(const std::vector<Entry>& entries, const std::string
     auto [place, added] = kinds.emplace(FoldedCase(relative), kind);
     if (!added) return kind == Kind::kFolder && place->second == Kind::kFolder ? ExtractResult{} : refused;
     std::optional<DiskView::Item> existing = disk.At(entry.path, partCount);
-    if (!existing) return {};
+    if (!existing) {
+      std::string owner = disk.ShortNameOwner(entry.path, partCount);
+      if (!owner.empty()) return {ExtractStatus::kShortNameClash, base::FromAnsi(owner)};
+      return {};
+    }
     if (existing->attributes & FILE_ATTRIBUTE_REPARSE_POINT) return {ExtractStatus::kReparsePoint, wideTarget + relative};
     if (((existing->attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != (kind == Kind::kFolder)) return refused;
     return {};
@@ -231,6 +239,13 @@ ExtractResult CannotWrite(const std::string& path) {
   return {ExtractStatus::kCannotWrite, base::FromAnsi(path)};
 }
 
+// A file the install could not create at path: it led elsewhere, or could not be written.
+ExtractResult NotCreated(const CheckedOpen& created, const std::string& path) {
+  if (created.elsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path)};
+  SetLastError(created.error);
+  return CannotWrite(path);
+}
+
 EntryPath WithSuffix(EntryPath path, const char* suffix) {
   path.parts.back() += suffix;
   path.wideParts.back() += base::FromAnsi(suffix);
@@ -241,8 +256,8 @@ EntryPath WithSuffix(EntryPath path, const char* suffix) {
 // this program). A kept-back copy whose file is missing is the only copy: it is put back. One
 // whose file is there is an older copy that the coming commit replaces; it is made writable so
 // that it can be. Nothing else is touched, whatever its name. True when something changed.
-bool SettleUnrecordedCopies(const std::vector<Entry>& entries, const std::string& target, DiskView& disk,
-                            ExtractResult& failure) {
+bool SettleUnrecordedCopies(const base::ResolvedFolder& root, const std::vector<Entry>& entries,
+                            const std::string& target, DiskView& disk, ExtractResult& failure) {
   bool changed = false;
   for (const Entry& entry : entries) {
     if (entry.path.isFolder) continue;
@@ -250,12 +265,23 @@ bool SettleUnrecordedCopies(const std::vector<Entry>& entries, const std::string
     std::optional<DiskView::Item> kept = disk.At(WithSuffix(entry.path, kKeptSuffix), parts);
     if (!kept || (kept->attributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     const std::string path = target + entry.path.Joined();
+    // Through its checked handle: a kept-back name that is a link is no copy, and neither it nor
+    // what it leads to is changed.
+    CheckedOpen copy = OpenOwnToMove(root, path + kKeptSuffix, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (copy.elsewhere) {
+      failure = {ExtractStatus::kReparsePoint, base::FromAnsi(path + kKeptSuffix)};
+      return changed;
+    }
     if (disk.At(entry.path, parts)) {
-      if (kept->attributes & FILE_ATTRIBUTE_READONLY)
-        SetFileAttributesA((path + kKeptSuffix).c_str(), kept->attributes & ~FILE_ATTRIBUTE_READONLY);
+      if (copy && (kept->attributes & FILE_ATTRIBUTE_READONLY)) {
+        FILE_BASIC_INFO basic{};
+        basic.FileAttributes = kept->attributes & ~FILE_ATTRIBUTE_READONLY;
+        if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        SetFileInformationByHandle(copy.handle.get(), FileBasicInfo, &basic, sizeof basic);
+      }
       continue;
     }
-    if (!MoveFileExA((path + kKeptSuffix).c_str(), path.c_str(), 0)) {
+    if (!copy || !RenameTo(copy.handle.get(), path, false)) {
       failure = {ExtractStatus::kRestoreIncomplete, base::FromAnsi(path)};
       return changed;
     }
@@ -405,9 +431,11 @@ ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, c
     std::string path = target + entry.path.Joined();
     std::optional<DiskView::Item> existing = swapped ? std::nullopt : disk.At(entry.path, parts);
     if (swapped) path = SwapStagedRoot(target, *swap) + path.substr(target.size() + swap->folder.size());
-    base::UniqueFile file = swapped ? install.StageFinal(path)
-                                    : install.Stage(path, existing.has_value(), existing ? existing->attributes : 0);
-    if (!file) return CannotWrite(path);
+    std::string at = path;
+    CheckedOpen created = swapped ? install.StageFinal(path)
+                                  : install.Stage(path, existing.has_value(), existing ? existing->attributes : 0, at);
+    if (!created) return NotCreated(created, at);
+    base::UniqueFile file = std::move(created.handle);
     switch (StreamEntry(archive, entry, password, file.get())) {
       case Streamed::kSound:
         break;
@@ -473,8 +501,9 @@ ExtractResult CarryOver(const std::string& target, const SwapPlan& swap, StagedI
     FILE_BASIC_INFO basic{};
     if (!input || !GetFileInformationByHandleEx(input.get(), FileBasicInfo, &basic, sizeof basic))
       return CannotWrite(from);
-    base::UniqueFile output = install.StageFinal(to);
-    if (!output) return CannotWrite(to);
+    CheckedOpen created = install.StageFinal(to);
+    if (!created) return NotCreated(created, to);
+    base::UniqueFile output = std::move(created.handle);
     uLong crc = crc32(0, nullptr, 0);
     uint64_t size = 0;
     char chunk[kChunkBytes];
@@ -505,6 +534,10 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   std::string target = WithoutTrailingSeparator(targetFolder);
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
     return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
+  // Resolved once, links and junctions at or above it followed: every file the install then
+  // creates, moves or deletes must reach its own path below the folder as it is now.
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(target));
+  if (!root) return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
   target += '\\';
   // One writer per folder at a time; an install that stopped here before is finished or undone
   // first, before anything of this one is looked at.
@@ -531,12 +564,16 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (!FitsFreeSpace(entries, target)) return {ExtractStatus::kNoSpace, {}};
 
   ExtractResult unsettled;
-  if (SettleUnrecordedCopies(entries, target, *disk, unsettled)) disk = std::make_unique<DiskView>(target);
+  if (SettleUnrecordedCopies(*root, entries, target, *disk, unsettled)) disk = std::make_unique<DiskView>(target);
   if (!unsettled) return unsettled;
   std::optional<SwapPlan> swap = PlannedSwap(entries, target, *disk);
   const SwapPlan* swapped = swap ? &*swap : nullptr;
-  StagedInstall install(target);
-  if (!install.Begin(PlannedChanges(entries, *disk, swapped))) return CannotWrite(JournalPath(target));
+  if (extractPointReached) extractPointReached(ExtractPoint::kLayoutChecked);
+  StagedInstall install(*root, target);
+  if (!install.Begin(PlannedChanges(entries, *disk, swapped))) {
+    if (GetLastError() == kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(JournalPath(target))};
+    return CannotWrite(JournalPath(target));
+  }
   if (swapped)
     for (const std::string& folder : SiblingFolders(entries, *swap))
       if (!install.CreateFolder(target + folder)) return install.Undo(CannotWrite(target + folder));
@@ -544,6 +581,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
     return install.Undo(staged);
   if (swapped)
     if (ExtractResult carried = CarryOver(target, *swap, install); !carried) return install.Undo(carried);
+  if (extractPointReached) extractPointReached(ExtractPoint::kAllStaged);
   if (ExtractResult committed = install.Commit(leftToDo); !committed) return committed;
   // Folder attributes last: until every file was in place an existing folder had to stay as it was.
   for (const Entry& entry : entries)

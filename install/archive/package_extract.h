@@ -16,10 +16,16 @@
 // for one file (compared without case; repeated folder entries are harmless), no file where a
 // folder goes, in the package or already on disk, no name of an install's own staged or kept-back
 // copies, and paths within the system's path limit (kNameRefused); no junction or link inside the
-// folder on a path the package writes to (kReparsePoint); only stored or deflated data, no
+// folder on a path the package writes to (kReparsePoint); no name that is the short (8.3) name of
+// another item there (kShortNameClash); only stored or deflated data, no
 // encrypted entry without a password and a valid date (kDamaged); the declared sizes together
 // within the free space of the target drive (kNoSpace). What is on disk is read with one listing
 // per folder the package touches.
+//
+// The folder is resolved once, when the extraction begins, links at or above it followed; every
+// file the install creates, moves aside or deletes is opened first and must reach its own path
+// below it, and the folders whose items are renamed are checked and held during the renames. A name
+// that leads elsewhere stops the install (kReparsePoint, nothing changed).
 //
 // Then each file is written beside its place under a staged name (staged_install.h), its data
 // checked against the declared size and checksum as it streams in 8192-byte chunks (kDamaged), its
@@ -36,3 +42,9 @@
 // there is nothing left to do.
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
                                 std::function<void()>* leftToDo = nullptr);
+
+// Empty in the program. A test build's test sets it to change the folder at a point of the install,
+// as another program could: after the layout is checked, before the first write; and after every
+// file is written, before the first rename.
+enum class ExtractPoint { kLayoutChecked, kAllStaged };
+extern std::function<void(ExtractPoint)> extractPointReached;

@@ -1,71 +1,44 @@
 #include "install/archive/staged_install.h"
 
-#include <cstring>
+#include <set>
 
 #include "base/text.h"
 #include "install/archive/file_steps.h"
 #include "install/archive/install_recovery.h"
 #include "install/archive/parallel_steps.h"
 
-
 namespace {
-
-// The file's new full name as the rename through a handle takes it: a path of the native name
-// space, which both Windows and Wine read (a drive path is taken by Wine only).
-std::wstring NativePath(const std::string& path) {
-  std::wstring wide = base::FromAnsi(path);
-  DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-  std::wstring full(length, L'\0');
-  length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
-  full.resize(length);
-  if (full.rfind(L"\\\\?\\", 0) == 0) return L"\\??\\" + full.substr(4);
-  if (full.rfind(L"\\\\", 0) == 0) return L"\\??\\UNC\\" + full.substr(2);
-  return L"\\??\\" + full;
-}
-
-// Renames the open file; replace: a file already at path goes, else it stops the rename.
-bool RenameTo(HANDLE file, const std::string& path, bool replace) {
-  std::wstring name = NativePath(path);
-  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
-  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = replace ? TRUE : FALSE;
-  info->RootDirectory = nullptr;
-  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
-  std::memcpy(info->FileName, name.c_str(), info->FileNameLength);
-  return SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
-}
-
-// The open file goes when its handle closes; a read-only file cannot be deleted as it is.
-bool DeleteOnClose(HANDLE file, DWORD attributes) {
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
-    FILE_BASIC_INFO basic{};
-    basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    SetFileInformationByHandle(file, FileBasicInfo, &basic, sizeof basic);
-  }
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
-}
 
 // Under Wine every open file holds a descriptor, and a process may have only so many (often 4,096):
 // the files past this many are opened again by name for each step instead of being held.
 constexpr size_t kHeldFiles = 1000;
 
-// A file open for its rename and deletion; sharing nothing, it cannot be had while another
-// program holds it.
-// A brief hold by another program is waited out.
-base::UniqueFile OpenToMove(const std::string& path) {
-  base::UniqueFile file;
+// A file open for its rename and deletion, checked to be the one its name says; sharing nothing,
+// it cannot be had while another program holds it. A brief hold is waited out.
+CheckedOpen OpenToMove(const base::ResolvedFolder& root, const std::string& path, DWORD share = 0) {
+  CheckedOpen opened;
   Retried(FileStep::kOpenToMove, path, [&] {
-    file.reset(CreateFileA(path.c_str(), DELETE | FILE_WRITE_ATTRIBUTES | SYNCHRONIZE, 0, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return static_cast<bool>(file);
+    opened = OpenOwnToMove(root, path, share);
+    SetLastError(opened.error);
+    return static_cast<bool>(opened);
   });
-  return file;
+  if (!opened && opened.error == 0) opened.error = GetLastError();  // a try the test seam failed
+  return opened;
 }
 
 ExtractResult MoveFailed(const std::string& path, DWORD error) {
+  if (error == kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path)};
   bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
   return {inUse ? ExtractStatus::kFileInUse : ExtractStatus::kCannotWrite, base::FromAnsi(path)};
+}
+
+// The folder path's file lies in, without its last "\"; found by characters, as in a double-byte
+// code page the second byte of a character can be 0x5C.
+std::string FolderOf(const std::string& path) {
+  size_t slash = std::string::npos;
+  for (size_t i = 0; i < path.size(); i += (IsDBCSLeadByte(static_cast<BYTE>(path[i])) ? 2 : 1))
+    if (path[i] == '\\') slash = i;
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 }  // namespace
@@ -87,18 +60,34 @@ bool StagedInstall::Begin(InstallJournal journal) {
 
 bool StagedInstall::CreateFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
 
-base::UniqueFile StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes) {
-  // CREATE_ALWAYS: a staged copy that an earlier install left is taken over, unless something
-  // still holds it.
-  base::UniqueFile file(CreateFileA((path + kStagedSuffix).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
+  const std::string staged = path + kStagedSuffix;
+  at = path;
+  CheckedOpen file = CreateOwnNew(root_, staged);
+  if (!file && file.error == ERROR_FILE_EXISTS) {
+    // A staged copy that an earlier install left goes first, unless it is no copy at all or
+    // something still holds it.
+    CheckedOpen left = OpenToMove(root_, staged);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!left) {
+      if (left.elsewhere) at = staged;
+      return left;
+    }
+    if (!GetFileInformationByHandle(left.handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        !DeleteOnClose(left.handle.get(), info.dwFileAttributes)) {
+      left.error = GetLastError();
+      left.handle.reset();
+      return left;
+    }
+    left.handle.reset();
+    file = CreateOwnNew(root_, staged);
+  }
   if (file) files_.push_back({path, replaces, oldAttributes, FILE_ATTRIBUTE_NORMAL});
   return file;
 }
 
-base::UniqueFile StagedInstall::StageFinal(const std::string& path) {
-  base::UniqueFile file(
-      CreateFileA(path.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+CheckedOpen StagedInstall::StageFinal(const std::string& path) {
+  CheckedOpen file = CreateOwnNew(root_, path);
   if (file) {
     files_.push_back({path, false, 0, FILE_ATTRIBUTE_NORMAL});
     files_.back().swapped = true;
@@ -122,52 +111,86 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
   return true;
 }
 
+bool StagedInstall::HoldParents(std::vector<base::UniqueFile>& held, ExtractResult& failed) const {
+  std::set<std::wstring> seen;
+  std::vector<std::string> folders;
+  if (!journal_.swapFolder.empty()) folders.push_back(target_.substr(0, target_.size() - 1));
+  for (const File& file : files_)
+    if (!file.swapped) folders.push_back(FolderOf(file.path));
+  for (const std::string& folder : folders) {
+    if (!seen.insert(base::FoldedCase(base::FromAnsi(folder))).second) continue;
+    CheckedOpen parent = HoldOwnFolder(root_, folder);
+    if (!parent) {
+      failed = MoveFailed(folder, parent.error);
+      return false;
+    }
+    held.push_back(std::move(parent.handle));
+  }
+  return true;
+}
+
 void StagedInstall::Abandon(base::UniqueFile file) {
+  // Through the handle it was written by, which was checked when it was created.
+  DeleteOnClose(file.get(), 0);
   file.reset();
-  DeleteFileA((files_.back().path + (files_.back().swapped ? "" : kStagedSuffix)).c_str());
   files_.pop_back();
 }
 
 ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
+  // Every folder whose items are renamed is checked and held right before the renames and until
+  // they are done; let go before an undo, which may remove the folders this install created.
+  std::vector<base::UniqueFile> parents;
+  auto fail = [&](ExtractResult why) {
+    parents.clear();
+    return Undo(why);
+  };
+  if (ExtractResult failed; !HoldParents(parents, failed)) return fail(failed);
   // The earlier files first: a file that another program holds open fails here, before any new
   // file is in place. A kept-back copy that an earlier install left under the same name is an
   // older copy of a file that is there: it goes.
   size_t stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
     File& file = files_[i];
     if (!file.replaces || file.swapped) return true;
-    file.earlier = OpenToMove(file.path);
+    CheckedOpen earlier = OpenToMove(root_, file.path);
+    file.earlier = std::move(earlier.handle);
     file.keptBack = file.earlier && RenameTo(file.earlier.get(), file.path + kKeptSuffix, true);
-    if (!file.keptBack) file.error = GetLastError();
+    if (!file.keptBack) file.error = file.earlier ? GetLastError() : earlier.error;
     if (i >= kHeldFiles) file.earlier.reset();
     return file.keptBack;
   });
-  if (stopped != files_.size()) return Undo(MoveFailed(files_[stopped].path, files_[stopped].error));
-  if (ExtractResult failed; !SwapFolders(failed)) return Undo(failed);
+  if (stopped != files_.size()) return fail(MoveFailed(files_[stopped].path, files_[stopped].error));
+  if (ExtractResult failed; !SwapFolders(failed)) return fail(failed);
   stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
     File& file = files_[i];
     if (file.swapped) return true;
-    if (!file.staged) file.staged = OpenToMove(file.path + kStagedSuffix);
+    DWORD openError = 0;
+    if (!file.staged) {
+      CheckedOpen staged = OpenToMove(root_, file.path + kStagedSuffix);
+      file.staged = std::move(staged.handle);
+      openError = staged.error;
+    }
     file.placed = file.staged && RenameTo(file.staged.get(), file.path, false);
-    if (!file.placed) file.error = GetLastError();
+    if (!file.placed) file.error = file.staged ? GetLastError() : openError;
     if (i >= kHeldFiles) file.staged.reset();
     return file.placed;
   });
-  if (stopped != files_.size()) return Undo(MoveFailed(files_[stopped].path, files_[stopped].error));
+  if (stopped != files_.size()) return fail(MoveFailed(files_[stopped].path, files_[stopped].error));
+  parents.clear();
 
   ended_ = true;
   // The record goes once no kept-back copy is left; otherwise the next start finishes the job.
   bool allGone = true;
   for (File& file : files_) {
     if (!file.keptBack) continue;
-    if (!file.earlier) file.earlier = OpenToMove(file.path + kKeptSuffix);
+    if (!file.earlier) file.earlier = OpenToMove(root_, file.path + kKeptSuffix).handle;
     allGone = file.earlier && DeleteOnClose(file.earlier.get(), file.oldAttributes) && allGone;
     file.earlier.reset();
   }
   files_.clear();
   if (!journal_.swapFolder.empty() && leftToDo)
-    *leftToDo = [target = target_, journal = journal_] { CompleteInstall(target, journal); };
+    *leftToDo = [root = root_, target = target_, journal = journal_] { CompleteInstall(root, target, journal); };
   else if (!journal_.swapFolder.empty())
-    CompleteInstall(target_, journal_);
+    CompleteInstall(root_, target_, journal_);
   else if (allGone)
     RemoveJournal(target_);
   return {};
@@ -177,20 +200,30 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
   if (journal_.swapFolder.empty()) return true;
   const std::string final = target_ + journal_.swapFolder;
   // The held-file check of every earlier file, each open let go at once: on Windows one open
-  // file below the folder would stop its rename.
+  // file below the folder would stop its rename. A file that leads elsewhere stops the swap, as
+  // the earlier tree is deleted from these names once it is aside.
   std::vector<DWORD> errors(journal_.earlierFiles.size());
   size_t stopped = RunStepsUntilFailure(journal_.earlierFiles.size(), [&](size_t i) {
-    bool free = static_cast<bool>(OpenToMove(final + "\\" + journal_.earlierFiles[i]));
-    if (!free) errors[i] = GetLastError();
-    return free;
+    CheckedOpen earlier = OpenToMove(root_, final + "\\" + journal_.earlierFiles[i]);
+    if (!earlier) errors[i] = earlier.error;
+    return static_cast<bool>(earlier);
   });
   if (stopped != journal_.earlierFiles.size()) {
     failed = MoveFailed(final + "\\" + journal_.earlierFiles[stopped], errors[stopped]);
     return false;
   }
+  // Each folder renamed through its own checked handle: a folder swapped for a link meanwhile
+  // is not moved, nor what the link leads to.
   auto rename = [&](const std::string& from, const std::string& to) {
-    bool moved = Retried(FileStep::kFolderSwap, from, [&] { return MoveFileExA(from.c_str(), to.c_str(), 0); });
-    if (!moved) failed = MoveFailed(final, GetLastError());
+    DWORD error = 0;
+    bool moved = Retried(FileStep::kFolderSwap, from, [&] {
+      CheckedOpen folder = OpenOwnToMove(root_, from, FILE_SHARE_READ | FILE_SHARE_WRITE);
+      error = folder ? 0 : folder.error;
+      if (folder && !RenameTo(folder.handle.get(), to, false)) error = GetLastError();
+      SetLastError(error);
+      return error == 0;
+    });
+    if (!moved) failed = MoveFailed(final, error ? error : GetLastError());
     return moved;
   };
   if (journal_.swapHadEarlier && !rename(final, final + kKeptSuffix)) return false;
@@ -202,7 +235,7 @@ ExtractResult StagedInstall::Undo(ExtractResult why) {
   // Every handle closed first: the steps go by name, and an open file could not be renamed back.
   files_.clear();
   if (!begun_) return why;
-  RecoveryResult undone = UndoInstall(target_, journal_);
+  RecoveryResult undone = UndoInstall(root_, target_, journal_);
   if (undone.status == RecoveryStatus::kIncomplete) return {ExtractStatus::kRestoreIncomplete, undone.subject};
   return why;
 }

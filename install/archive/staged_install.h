@@ -10,13 +10,17 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/reached_path.h"
 #include "install/archive/extract_result.h"
 #include "install/archive/install_journal.h"
 #include "install/archive/install_suffixes.h"
+#include "install/archive/own_file.h"
 
 class StagedInstall {
  public:
-  explicit StagedInstall(std::string target) : target_(std::move(target)) {}
+  // root: the target folder as it was resolved when the install began; every file and folder the
+  // install creates, moves or deletes must still reach its own path below it.
+  StagedInstall(base::ResolvedFolder root, std::string target) : root_(std::move(root)), target_(std::move(target)) {}
   StagedInstall(const StagedInstall&) = delete;
   StagedInstall& operator=(const StagedInstall&) = delete;
   // Without a successful Commit or Undo, puts the earlier files back.
@@ -28,11 +32,12 @@ class StagedInstall {
 
   // Creates a folder that is not there yet (one the record lists).
   bool CreateFolder(const std::string& path);
-  // Opens the staged copy of the file at path for writing. replaces: a file is there now, with
-  // oldAttributes.
-  base::UniqueFile Stage(const std::string& path, bool replaces, DWORD oldAttributes);
-  // Opens a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
-  base::UniqueFile StageFinal(const std::string& path);
+  // Creates the staged copy of the file at path for writing, in place of one an earlier install
+  // left. replaces: a file is there now, with oldAttributes. On failure, at names the file it is
+  // about: path, or the staged name when the copy left there leads elsewhere.
+  CheckedOpen Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at);
+  // Creates a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
+  CheckedOpen StageFinal(const std::string& path);
   // The staged copy last opened is complete and carries newAttributes; false when it could not be
   // finished, and then it is gone.
   bool Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes);
@@ -66,7 +71,10 @@ class StagedInstall {
   // The swapped folder's earlier tree is let go and the two folders change places; false, with the
   // result, when that failed.
   bool SwapFolders(ExtractResult& failed);
+  // Opens and checks the folders whose items the commit renames, for the time of the renames.
+  bool HoldParents(std::vector<base::UniqueFile>& held, ExtractResult& failed) const;
 
+  base::ResolvedFolder root_;
   std::string target_;  // with a trailing "\"
   InstallJournal journal_;
   std::vector<File> files_;

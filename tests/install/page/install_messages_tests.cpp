@@ -61,6 +61,10 @@ TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
       {InstallResult::kPackageRefused, ExtractStatus::kReparsePoint, L"C:\\P\\vorlin_yun_quillo_toolbar",
        L"安装路径中含有链接或挂载点，为安全起见已停止安装：C:\\P\\vorlin_yun_quillo_toolbar"},
       {InstallResult::kPackageRefused, ExtractStatus::kTargetMissing, L"", L"插件目录不存在，无法安装。"},
+      {InstallResult::kPackageRefused, ExtractStatus::kShortNameClash, L"C:\\P\\vorlin_yun_quillo_toolbar.rb",
+       L"安装包中的文件名与已有文件 C:\\P\\vorlin_yun_quillo_toolbar.rb 的短文件名相同，为安全起见已停止安装。"},
+      {InstallResult::kPackageRefused, ExtractStatus::kShortNameClash, L"",
+       L"安装包中的文件名与已有文件的短文件名相同，为安全起见已停止安装。"},
   };
   const DownloadRecord download = Answered();
   for (const WordingCase& c : cases) {
@@ -92,7 +96,7 @@ TEST(InstallFailureText, KeepsANameWithLineBreaksOnItsLine) {
 
 TEST(InstallFailureText, NeverStandsEmptyForAnyOutcome) {
   for (int result = 0; result <= static_cast<int>(InstallResult::kPackageRefused); ++result) {
-    for (int status = 0; status <= static_cast<int>(ExtractStatus::kReparsePoint); ++status) {
+    for (int status = 0; status <= static_cast<int>(ExtractStatus::kShortNameClash); ++status) {
       const InstallOutcome outcome{static_cast<InstallResult>(result), L"", static_cast<ExtractStatus>(status)};
       const std::wstring text = InstallFailureText(outcome, DownloadRecord{});
       EXPECT_FALSE(text.empty()) << result << "/" << status;
