@@ -288,6 +288,17 @@ class InstallPageE2eTest : public ::testing::Test {
   }
 
   bool ProgressShown() const { return (Style(progress_) & WS_VISIBLE) != 0; }
+  // Asks the program to close and follows it to its end: true when the main window was seen
+  // disabled meanwhile, that is when the close waited for something.
+  bool CloseIsHeld() {
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    bool held = false;
+    WaitUntil([&] {
+      held = held || (IsWindow(main_) && !IsEnabled(main_));
+      return !program_.IsRunning();
+    }, 60000, 1);
+    return held;
+  }
   std::optional<std::wstring> StatusLabel() const { return DrawnCaption(page_, kStatusLabelId); }
 
   void ExpectIdle() {
@@ -608,12 +619,7 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
 
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   ASSERT_TRUE(WaitUntil([&] { return PathExists(core + L"f1999.rb"); }, 20000, 1)) << "the recovery did not begin";
-  PostMessageW(main_, WM_CLOSE, 0, 0);
-  bool held = false;
-  WaitUntil([&] {
-    held = held || (IsWindow(main_) && !IsEnabled(main_));
-    return !program_.IsRunning();
-  }, 60000, 1);
+  const bool held = CloseIsHeld();
   EXPECT_TRUE(held) << "the close did not wait: the recovery ended before it came, or it was not held";
   EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
   EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"));
@@ -621,42 +627,6 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
     std::string name = "f" + std::to_string(i) + ".rb";
     ASSERT_EQ(ReadFileBytes(core + std::wstring(name.begin(), name.end())), std::optional<std::string>("earlier " + name));
   }
-}
-
-// Closing while the package is written waits for the write to end, shows no box, and ends with 0;
-// the install is complete.
-TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
-  const std::wstring entry = L"SketchUp 2021";
-  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  // Enough files that writing them takes a while under Wine.
-  std::vector<PackageFile> files = PluginFiles("3.0");
-  std::vector<std::string> names;
-  std::vector<std::wstring> paths;
-  for (int i = 0; i < 1500; ++i) {
-    names.push_back("vorlin_yun_quillo_toolbar/parts/part" + std::to_string(i) + ".rb");
-    paths.push_back(L"vorlin_yun_quillo_toolbar\\parts\\part" + std::to_wstring(i) + L".rb");
-  }
-  for (size_t i = 0; i < names.size(); ++i)
-    files.push_back({names[i].c_str(), paths[i].c_str(), Bytes(600, static_cast<uint32_t>(i)), {2021, 5, 6, 7, 8, 10}});
-  server_->Route(kPackagePath, vqtest::Response::Ok(Package(files)));
-  ASSERT_NO_FATAL_FAILURE(StartLoaded());
-
-  Click(install_);
-  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
-  PostMessageW(main_, WM_CLOSE, 0, 0);
-  bool held = false;
-  WaitUntil([&] {
-    held = held || (IsWindow(main_) && !IsEnabled(main_));
-    return !program_.IsRunning();
-  }, 60000, 1);
-  EXPECT_TRUE(held) << "the close did not wait: the write pass ended before it came, or it was not held";
-  EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
-  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
-  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
-  for (const PackageFile& f : files) {
-    ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
-  }
-  EXPECT_FALSE(PathExists(TempPackageFile()));
 }
 
 // The plug-in with 1,500 more parts: its write pass lasts long enough to be caught from outside.
@@ -676,6 +646,28 @@ struct LargePackage {
   std::vector<std::wstring> paths;
   std::vector<PackageFile> files;
 };
+
+// Closing while the package is written waits for the write to end, shows no box, and ends with 0;
+// the install is complete.
+TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const LargePackage package("3.0");
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(package.files)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  Click(install_);
+  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
+  const bool held = CloseIsHeld();
+  EXPECT_TRUE(held) << "the close did not wait: the write pass ended before it came, or it was not held";
+  EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  for (const PackageFile& f : package.files) {
+    ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
+  }
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+}
 
 // A logoff during the write pass is refused until the files are in place, and allowed after it.
 TEST_F(InstallPageE2eTest, LogoffDuringTheWritePassIsRefusedAndAllowedAfterIt) {
