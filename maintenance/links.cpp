@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/own_item.h"
 
 namespace {
 
@@ -44,11 +45,6 @@ bool ListChildren(HANDLE folder, std::vector<Child>& children) {
 
 bool IsFolder(const Child& child) { return (child.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool IsReparsePoint(const Child& child) { return (child.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
-
-bool MarkDeleted(HANDLE handle) {
-  FILE_DISPOSITION_INFO disposition{TRUE};
-  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != FALSE;
-}
 
 // The first walk: kStoppedByLink when any item of the tree leads elsewhere, kFailed when a part of
 // it cannot be looked at.
@@ -93,20 +89,21 @@ Removal DeleteTree(const base::ResolvedFolder& root, const std::wstring& path) {
     if (removed == Removal::kStoppedByLink) return removed;
     if (removed == Removal::kFailed) verdict = removed;
   }
-  if (verdict == Removal::kRemoved && !MarkDeleted(folder.get())) verdict = Removal::kFailed;
+  if (verdict == Removal::kRemoved && !base::DeleteOnClose(folder.get(), 0)) verdict = Removal::kFailed;
   return verdict;
 }
 
 }  // namespace
 
 Removal RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path) {
-  base::UniqueFile file = OpenHeld(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE);
+  base::CheckedOpen file = base::OpenOwnToMove(root, path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  if (file.elsewhere) return Removal::kStoppedByLink;
   if (!file) return Removal::kFailed;
-  if (!root.ReachesOwnPath(file.get(), path)) return Removal::kStoppedByLink;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (!GetFileInformationByHandle(file.handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return Removal::kFailed;
-  return MarkDeleted(file.get()) ? Removal::kRemoved : Removal::kFailed;
+  // Not made writable first: a read-only file stays and shows in the result.
+  return base::DeleteOnClose(file.handle.get(), 0) ? Removal::kRemoved : Removal::kFailed;
 }
 
 Removal RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,

@@ -11,7 +11,7 @@
 #include "base/reached_path.h"
 #include "base/text.h"
 #include "install/archive/file_steps.h"
-#include "install/archive/own_file.h"
+#include "base/own_item.h"
 #include "install/archive/install_suffixes.h"
 
 namespace {
@@ -60,15 +60,15 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   const std::string path = JournalPath(folder);
   std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
   if (!root) return false;
-  CheckedOpen record = CreateOwnNew(*root, path);
+  base::CheckedOpen record = base::CreateOwnNew(*root, path);
   if (!record && record.error == ERROR_FILE_EXISTS) {
-    CheckedOpen left = OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
-    if (!left || !DeleteOnClose(left.handle.get(), FILE_ATTRIBUTE_READONLY)) {
+    base::CheckedOpen left = base::OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!left || !base::DeleteOnClose(left.handle.get(), FILE_ATTRIBUTE_READONLY)) {
       SetLastError(left.error ? left.error : GetLastError());
       return false;
     }
     left.handle.reset();
-    record = CreateOwnNew(*root, path);
+    record = base::CreateOwnNew(*root, path);
   }
   if (!record) {
     SetLastError(record.error);
@@ -77,7 +77,7 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   DWORD written = 0;
   bool whole = WriteFile(record.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                written == text.size() && FlushFileBuffers(record.handle.get());
-  if (!whole) DeleteOnClose(record.handle.get(), 0);
+  if (!whole) base::DeleteOnClose(record.handle.get(), 0);
   return whole;
 }
 
@@ -133,12 +133,12 @@ bool RemoveJournal(const std::string& folder) {
   std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
   if (!root) return false;
   return Retried(FileStep::kRemove, path, [&] {
-    CheckedOpen record = OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    base::CheckedOpen record = base::OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (record.elsewhere) return true;  // no record of the install's: left alone
     if (!record) {
       SetLastError(record.error);
       return record.error == ERROR_FILE_NOT_FOUND;
     }
-    return DeleteOnClose(record.handle.get(), FILE_ATTRIBUTE_READONLY);
+    return base::DeleteOnClose(record.handle.get(), FILE_ATTRIBUTE_READONLY);
   });
 }

@@ -34,7 +34,7 @@ std::string JournalPath(const std::string& folder);
 
 // Writes the record whole and flushes it to disk, in place of one that a recovery left for copies
 // beside a whole version; false, and no record, when it could not be (the last error
-// kLeadsElsewhere when a link lies under the record's name).
+// base::kLeadsElsewhere when a link lies under the record's name).
 bool WriteJournal(const std::string& folder, const InstallJournal& journal);
 
 enum class JournalState {

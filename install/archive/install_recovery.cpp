@@ -11,7 +11,7 @@
 #include "install/archive/disk_view.h"
 #include "install/archive/file_steps.h"
 #include "install/archive/install_suffixes.h"
-#include "install/archive/own_file.h"
+#include "base/own_item.h"
 
 namespace {
 
@@ -84,30 +84,30 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 // of the install's. A read-only copy is made writable first.
 bool RemoveCopy(const base::ResolvedFolder& root, const std::string& path, DWORD attributes) {
   return Retried(FileStep::kRemove, path, [&] {
-    CheckedOpen copy = OpenOwnToMove(root, path, kShareAll);
+    base::CheckedOpen copy = base::OpenOwnToMove(root, path, kShareAll);
     if (copy.elsewhere) return true;
     if (!copy) {
       SetLastError(copy.error);
       return copy.error == ERROR_FILE_NOT_FOUND || copy.error == ERROR_PATH_NOT_FOUND;
     }
-    return DeleteOnClose(copy.handle.get(), attributes);
+    return base::DeleteOnClose(copy.handle.get(), attributes);
   });
 }
 
 // The name opens and reaches another file than its own; one that cannot be opened now is left to
 // the step that follows, which waits out a brief hold.
 bool LeadsElsewhere(const base::ResolvedFolder& root, const std::string& path) {
-  return OpenOwnToMove(root, path, kShareAll).elsewhere;
+  return base::OpenOwnToMove(root, path, kShareAll).elsewhere;
 }
 
 // Renames the item at from to to, through its handle once it is checked to be its own.
 bool MoveOwn(const base::ResolvedFolder& root, const std::string& from, const std::string& to) {
-  CheckedOpen item = OpenOwnToMove(root, from, kShareAll);
+  base::CheckedOpen item = base::OpenOwnToMove(root, from, kShareAll);
   if (!item) {
     SetLastError(item.error);
     return false;
   }
-  return RenameTo(item.handle.get(), to, false);
+  return base::RenameTo(item.handle.get(), to, false);
 }
 
 bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const std::string& path) {

@@ -15,7 +15,7 @@
 #include "install/archive/install_journal.h"
 #include "install/archive/install_recovery.h"
 #include "install/archive/install_suffixes.h"
-#include "install/archive/own_file.h"
+#include "base/own_item.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
 #include "base/handles.h"
@@ -240,7 +240,7 @@ ExtractResult CannotWrite(const std::string& path) {
 }
 
 // A file the install could not create at path: it led elsewhere, or could not be written.
-ExtractResult NotCreated(const CheckedOpen& created, const std::string& path) {
+ExtractResult NotCreated(const base::CheckedOpen& created, const std::string& path) {
   if (created.elsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path)};
   SetLastError(created.error);
   return CannotWrite(path);
@@ -267,7 +267,7 @@ bool SettleUnrecordedCopies(const base::ResolvedFolder& root, const std::vector<
     const std::string path = target + entry.path.Joined();
     // Through its checked handle: a kept-back name that is a link is no copy, and neither it nor
     // what it leads to is changed.
-    CheckedOpen copy = OpenOwnToMove(root, path + kKeptSuffix, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    base::CheckedOpen copy = base::OpenOwnToMove(root, path + kKeptSuffix, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (copy.elsewhere) {
       failure = {ExtractStatus::kReparsePoint, base::FromAnsi(path + kKeptSuffix)};
       return changed;
@@ -281,7 +281,7 @@ bool SettleUnrecordedCopies(const base::ResolvedFolder& root, const std::vector<
       }
       continue;
     }
-    if (!copy || !RenameTo(copy.handle.get(), path, false)) {
+    if (!copy || !base::RenameTo(copy.handle.get(), path, false)) {
       failure = {ExtractStatus::kRestoreIncomplete, base::FromAnsi(path)};
       return changed;
     }
@@ -432,7 +432,7 @@ ExtractResult StageEntries(unzFile archive, const std::vector<Entry>& entries, c
     std::optional<DiskView::Item> existing = swapped ? std::nullopt : disk.At(entry.path, parts);
     if (swapped) path = SwapStagedRoot(target, *swap) + path.substr(target.size() + swap->folder.size());
     std::string at = path;
-    CheckedOpen created = swapped ? install.StageFinal(path)
+    base::CheckedOpen created = swapped ? install.StageFinal(path)
                                   : install.Stage(path, existing.has_value(), existing ? existing->attributes : 0, at);
     if (!created) return NotCreated(created, at);
     base::UniqueFile file = std::move(created.handle);
@@ -501,7 +501,7 @@ ExtractResult CarryOver(const std::string& target, const SwapPlan& swap, StagedI
     FILE_BASIC_INFO basic{};
     if (!input || !GetFileInformationByHandleEx(input.get(), FileBasicInfo, &basic, sizeof basic))
       return CannotWrite(from);
-    CheckedOpen created = install.StageFinal(to);
+    base::CheckedOpen created = install.StageFinal(to);
     if (!created) return NotCreated(created, to);
     base::UniqueFile output = std::move(created.handle);
     uLong crc = crc32(0, nullptr, 0);
@@ -571,7 +571,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (extractPointReached) extractPointReached(ExtractPoint::kLayoutChecked);
   StagedInstall install(*root, target);
   if (!install.Begin(PlannedChanges(entries, *disk, swapped))) {
-    if (GetLastError() == kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(JournalPath(target))};
+    if (GetLastError() == base::kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(JournalPath(target))};
     return CannotWrite(JournalPath(target));
   }
   if (swapped)

@@ -15,10 +15,10 @@ constexpr size_t kHeldFiles = 1000;
 
 // A file open for its rename and deletion, checked to be the one its name says; sharing nothing,
 // it cannot be had while another program holds it. A brief hold is waited out.
-CheckedOpen OpenToMove(const base::ResolvedFolder& root, const std::string& path, DWORD share = 0) {
-  CheckedOpen opened;
+base::CheckedOpen OpenToMove(const base::ResolvedFolder& root, const std::string& path, DWORD share = 0) {
+  base::CheckedOpen opened;
   Retried(FileStep::kOpenToMove, path, [&] {
-    opened = OpenOwnToMove(root, path, share);
+    opened = base::OpenOwnToMove(root, path, share);
     SetLastError(opened.error);
     return static_cast<bool>(opened);
   });
@@ -27,7 +27,7 @@ CheckedOpen OpenToMove(const base::ResolvedFolder& root, const std::string& path
 }
 
 ExtractResult MoveFailed(const std::string& path, DWORD error) {
-  if (error == kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path)};
+  if (error == base::kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path)};
   bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
   return {inUse ? ExtractStatus::kFileInUse : ExtractStatus::kCannotWrite, base::FromAnsi(path)};
 }
@@ -60,34 +60,34 @@ bool StagedInstall::Begin(InstallJournal journal) {
 
 bool StagedInstall::CreateFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
 
-CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
+base::CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
   const std::string staged = path + kStagedSuffix;
   at = path;
-  CheckedOpen file = CreateOwnNew(root_, staged);
+  base::CheckedOpen file = base::CreateOwnNew(root_, staged);
   if (!file && file.error == ERROR_FILE_EXISTS) {
     // A staged copy that an earlier install left goes first, unless it is no copy at all or
     // something still holds it.
-    CheckedOpen left = OpenToMove(root_, staged);
+    base::CheckedOpen left = OpenToMove(root_, staged);
     BY_HANDLE_FILE_INFORMATION info{};
     if (!left) {
       if (left.elsewhere) at = staged;
       return left;
     }
     if (!GetFileInformationByHandle(left.handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
-        !DeleteOnClose(left.handle.get(), info.dwFileAttributes)) {
+        !base::DeleteOnClose(left.handle.get(), info.dwFileAttributes)) {
       left.error = GetLastError();
       left.handle.reset();
       return left;
     }
     left.handle.reset();
-    file = CreateOwnNew(root_, staged);
+    file = base::CreateOwnNew(root_, staged);
   }
   if (file) files_.push_back({path, replaces, oldAttributes, FILE_ATTRIBUTE_NORMAL});
   return file;
 }
 
-CheckedOpen StagedInstall::StageFinal(const std::string& path) {
-  CheckedOpen file = CreateOwnNew(root_, path);
+base::CheckedOpen StagedInstall::StageFinal(const std::string& path) {
+  base::CheckedOpen file = base::CreateOwnNew(root_, path);
   if (file) {
     files_.push_back({path, false, 0, FILE_ATTRIBUTE_NORMAL});
     files_.back().swapped = true;
@@ -119,7 +119,7 @@ bool StagedInstall::HoldParents(std::vector<base::UniqueFile>& held, ExtractResu
     if (!file.swapped) folders.push_back(FolderOf(file.path));
   for (const std::string& folder : folders) {
     if (!seen.insert(base::FoldedCase(base::FromAnsi(folder))).second) continue;
-    CheckedOpen parent = HoldOwnFolder(root_, folder);
+    base::CheckedOpen parent = base::HoldOwnFolder(root_, folder);
     if (!parent) {
       failed = MoveFailed(folder, parent.error);
       return false;
@@ -131,7 +131,7 @@ bool StagedInstall::HoldParents(std::vector<base::UniqueFile>& held, ExtractResu
 
 void StagedInstall::Abandon(base::UniqueFile file) {
   // Through the handle it was written by, which was checked when it was created.
-  DeleteOnClose(file.get(), 0);
+  base::DeleteOnClose(file.get(), 0);
   file.reset();
   files_.pop_back();
 }
@@ -151,9 +151,9 @@ ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
   size_t stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
     File& file = files_[i];
     if (!file.replaces || file.swapped) return true;
-    CheckedOpen earlier = OpenToMove(root_, file.path);
+    base::CheckedOpen earlier = OpenToMove(root_, file.path);
     file.earlier = std::move(earlier.handle);
-    file.keptBack = file.earlier && RenameTo(file.earlier.get(), file.path + kKeptSuffix, true);
+    file.keptBack = file.earlier && base::RenameTo(file.earlier.get(), file.path + kKeptSuffix, true);
     if (!file.keptBack) file.error = file.earlier ? GetLastError() : earlier.error;
     if (i >= kHeldFiles) file.earlier.reset();
     return file.keptBack;
@@ -165,11 +165,11 @@ ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
     if (file.swapped) return true;
     DWORD openError = 0;
     if (!file.staged) {
-      CheckedOpen staged = OpenToMove(root_, file.path + kStagedSuffix);
+      base::CheckedOpen staged = OpenToMove(root_, file.path + kStagedSuffix);
       file.staged = std::move(staged.handle);
       openError = staged.error;
     }
-    file.placed = file.staged && RenameTo(file.staged.get(), file.path, false);
+    file.placed = file.staged && base::RenameTo(file.staged.get(), file.path, false);
     if (!file.placed) file.error = file.staged ? GetLastError() : openError;
     if (i >= kHeldFiles) file.staged.reset();
     return file.placed;
@@ -183,7 +183,7 @@ ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
   for (File& file : files_) {
     if (!file.keptBack) continue;
     if (!file.earlier) file.earlier = OpenToMove(root_, file.path + kKeptSuffix).handle;
-    allGone = file.earlier && DeleteOnClose(file.earlier.get(), file.oldAttributes) && allGone;
+    allGone = file.earlier && base::DeleteOnClose(file.earlier.get(), file.oldAttributes) && allGone;
     file.earlier.reset();
   }
   files_.clear();
@@ -204,7 +204,7 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
   // the earlier tree is deleted from these names once it is aside.
   std::vector<DWORD> errors(journal_.earlierFiles.size());
   size_t stopped = RunStepsUntilFailure(journal_.earlierFiles.size(), [&](size_t i) {
-    CheckedOpen earlier = OpenToMove(root_, final + "\\" + journal_.earlierFiles[i]);
+    base::CheckedOpen earlier = OpenToMove(root_, final + "\\" + journal_.earlierFiles[i]);
     if (!earlier) errors[i] = earlier.error;
     return static_cast<bool>(earlier);
   });
@@ -217,9 +217,9 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
   auto rename = [&](const std::string& from, const std::string& to) {
     DWORD error = 0;
     bool moved = Retried(FileStep::kFolderSwap, from, [&] {
-      CheckedOpen folder = OpenOwnToMove(root_, from, FILE_SHARE_READ | FILE_SHARE_WRITE);
+      base::CheckedOpen folder = base::OpenOwnToMove(root_, from, FILE_SHARE_READ | FILE_SHARE_WRITE);
       error = folder ? 0 : folder.error;
-      if (folder && !RenameTo(folder.handle.get(), to, false)) error = GetLastError();
+      if (folder && !base::RenameTo(folder.handle.get(), to, false)) error = GetLastError();
       SetLastError(error);
       return error == 0;
     });

@@ -14,7 +14,7 @@
 #include "install/archive/extract_result.h"
 #include "install/archive/install_journal.h"
 #include "install/archive/install_suffixes.h"
-#include "install/archive/own_file.h"
+#include "base/own_item.h"
 
 class StagedInstall {
  public:
@@ -35,9 +35,9 @@ class StagedInstall {
   // Creates the staged copy of the file at path for writing, in place of one an earlier install
   // left. replaces: a file is there now, with oldAttributes. On failure, at names the file it is
   // about: path, or the staged name when the copy left there leads elsewhere.
-  CheckedOpen Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at);
+  base::CheckedOpen Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at);
   // Creates a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
-  CheckedOpen StageFinal(const std::string& path);
+  base::CheckedOpen StageFinal(const std::string& path);
   // The staged copy last opened is complete and carries newAttributes; false when it could not be
   // finished, and then it is gone.
   bool Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes);

@@ -1,9 +1,11 @@
-#include "install/archive/own_file.h"
+#include "base/own_item.h"
 
 #include <cstring>
 #include <vector>
 
 #include "base/text.h"
+
+namespace base {
 
 namespace {
 
@@ -14,7 +16,7 @@ constexpr DWORD kHoldAccess = FILE_READ_ATTRIBUTES | FILE_LIST_DIRECTORY | SYNCH
 // The file's new full name as the rename through a handle takes it: a path of the native name
 // space, which both Windows and Wine read (a drive path is taken by Wine only).
 std::wstring NativePath(const std::string& path) {
-  std::wstring wide = base::FromAnsi(path);
+  std::wstring wide = FromAnsi(path);
   DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
   std::wstring full(length, L'\0');
   length = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
@@ -35,7 +37,7 @@ std::wstring WithoutTrailingBackslash(std::wstring path) {
   return path;
 }
 
-CheckedOpen Checked(const base::ResolvedFolder& root, const std::wstring& path, HANDLE opened) {
+CheckedOpen Checked(const ResolvedFolder& root, const std::wstring& path, HANDLE opened) {
   CheckedOpen result;
   result.handle.reset(opened);
   if (!result.handle) {
@@ -52,15 +54,18 @@ CheckedOpen Checked(const base::ResolvedFolder& root, const std::wstring& path, 
 
 }  // namespace
 
-CheckedOpen OpenOwnToMove(const base::ResolvedFolder& root, const std::string& path, DWORD share) {
-  const std::wstring wide = base::FromAnsi(path);
-  return Checked(root, wide,
-                 CreateFileW(wide.c_str(), kMoveAccess, share, nullptr, OPEN_EXISTING,
+CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::wstring& path, DWORD share) {
+  return Checked(root, path,
+                 CreateFileW(path.c_str(), kMoveAccess, share, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-CheckedOpen CreateOwnNew(const base::ResolvedFolder& root, const std::string& path) {
-  const std::wstring wide = base::FromAnsi(path);
+CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, DWORD share) {
+  return OpenOwnToMove(root, FromAnsi(path), share);
+}
+
+CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path) {
+  const std::wstring wide = FromAnsi(path);
   HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
   CheckedOpen result;
@@ -79,8 +84,8 @@ CheckedOpen CreateOwnNew(const base::ResolvedFolder& root, const std::string& pa
   return result;
 }
 
-CheckedOpen HoldOwnFolder(const base::ResolvedFolder& root, const std::string& path) {
-  const std::wstring wide = WithoutTrailingBackslash(base::FromAnsi(path));
+CheckedOpen HoldOwnFolder(const ResolvedFolder& root, const std::string& path) {
+  const std::wstring wide = WithoutTrailingBackslash(FromAnsi(path));
   if (!SameIgnoringCase(wide, root.Path())) {
     return Checked(root, wide,
                    CreateFileW(wide.c_str(), kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -93,7 +98,7 @@ CheckedOpen HoldOwnFolder(const base::ResolvedFolder& root, const std::string& p
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!result.handle) {
     result.error = GetLastError();
-  } else if (!SameIgnoringCase(WithoutTrailingBackslash(base::ReachedPath(result.handle.get())), root.Reached())) {
+  } else if (!SameIgnoringCase(WithoutTrailingBackslash(ReachedPath(result.handle.get())), root.Reached())) {
     result.handle.reset();
     result.elsewhere = true;
     result.error = kLeadsElsewhere;
@@ -121,3 +126,5 @@ bool DeleteOnClose(HANDLE file, DWORD attributes) {
   FILE_DISPOSITION_INFO disposition{TRUE};
   return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
 }
+
+}  // namespace base
