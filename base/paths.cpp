@@ -1,5 +1,7 @@
 #include "base/paths.h"
 
+#include <windows.h>
+
 namespace base {
 
 std::wstring FolderOfPath(const std::wstring& path) {
@@ -10,6 +12,29 @@ std::wstring FolderOfPath(const std::wstring& path) {
 std::wstring WithoutTrailingBackslash(std::wstring path) {
   if (!path.empty() && path.back() == L'\\') path.pop_back();
   return path;
+}
+
+namespace {
+// Calls at(i) for the first byte of every character of path, in order.
+template <typename At>
+void ForEachCharacter(const std::string& path, At at) {
+  for (size_t i = 0; i < path.size(); i += IsDBCSLeadByte(static_cast<BYTE>(path[i])) ? 2 : 1) at(i);
+}
+}  // namespace
+
+bool EndsWithSeparator(const std::string& path) {
+  if (path.empty()) return false;
+  size_t last = std::string::npos;
+  ForEachCharacter(path, [&](size_t i) { last = i; });
+  return last == path.size() - 1 && (path[last] == '\\' || path[last] == '/');
+}
+
+size_t LastBackslash(const std::string& path) {
+  size_t slash = std::string::npos;
+  ForEachCharacter(path, [&](size_t i) {
+    if (path[i] == '\\') slash = i;
+  });
+  return slash;
 }
 
 }  // namespace base

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "install/archive/disk_view.h"
 #include "install/archive/file_steps.h"
@@ -114,12 +115,8 @@ bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const st
   return Retried(FileStep::kPutBack, path, [&] { return MoveOwn(root, kept, path); });
 }
 
-// Found by characters: in a double-byte code page the second byte of a character can be 0x5C.
-std::string WithSeparator(std::string folder) {
-  size_t last = 0;
-  for (size_t i = 0; i < folder.size(); i += (IsDBCSLeadByte(static_cast<BYTE>(folder[i])) ? 2 : 1)) last = i;
-  if (folder.empty() || last != folder.size() - 1 || (folder[last] != '\\' && folder[last] != '/')) folder += '\\';
-  return folder;
+std::string WithSeparator(const std::string& folder) {
+  return base::EndsWithSeparator(folder) ? folder : folder + '\\';
 }
 
 class Outcome {

@@ -19,6 +19,7 @@
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/reached_path.h"
 #include "base/text.h"
 
@@ -83,14 +84,9 @@ bool FindsFolder(const std::string& path) {
   return find && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// targetFolder without one trailing "\" or "/", found by characters: in a double-byte code page
-// the second byte of a character can be 0x5C and is no separator.
+// targetFolder without one trailing "\" or "/".
 std::string WithoutTrailingSeparator(const std::string& folder) {
-  size_t last = 0;
-  for (size_t i = 0; i < folder.size(); i += (IsDBCSLeadByte(static_cast<BYTE>(folder[i])) ? 2 : 1)) last = i;
-  if (!folder.empty() && last == folder.size() - 1 && (folder[last] == '\\' || folder[last] == '/'))
-    return folder.substr(0, last);
-  return folder;
+  return base::EndsWithSeparator(folder) ? folder.substr(0, folder.size() - 1) : folder;
 }
 
 // The entry's DOS date and time, local time, as UTC file time; nothing for a date that is none.

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "base/paths.h"
 #include "base/text.h"
 #include "install/archive/file_steps.h"
 #include "install/archive/install_recovery.h"
@@ -32,12 +33,9 @@ ExtractResult MoveFailed(const std::string& path, DWORD error) {
   return {inUse ? ExtractStatus::kFileInUse : ExtractStatus::kCannotWrite, base::FromAnsi(path)};
 }
 
-// The folder path's file lies in, without its last "\"; found by characters, as in a double-byte
-// code page the second byte of a character can be 0x5C.
+// The folder path's file lies in, without its last "\".
 std::string FolderOf(const std::string& path) {
-  size_t slash = std::string::npos;
-  for (size_t i = 0; i < path.size(); i += (IsDBCSLeadByte(static_cast<BYTE>(path[i])) ? 2 : 1))
-    if (path[i] == '\\') slash = i;
+  const size_t slash = base::LastBackslash(path);
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
