@@ -11,6 +11,7 @@
 
 #include "discovery/discovery_fixture.h"
 #include "base/handles.h"
+#include "support/start_process.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class StandIn {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(StandInPath(name).c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+    if (!vqtest::StartProcess(StandInPath(name).c_str(), command.data(), nullptr,
                         &startup, &info))
       return;
     process_.reset(info.hProcess);

@@ -1,9 +1,9 @@
 #include "driver/process.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "base/text.h"
+#include "support/start_process.h"
 
 namespace driver {
 
@@ -83,18 +83,9 @@ Program StartProgram(const std::wstring& path, const std::wstring& arguments) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  // Under Wine a start has been seen to fail once among many on a loaded machine: a few tries,
-  // and the reason printed when none worked.
-  bool started = false;
-  for (int tries = 0; !started && tries < 5; ++tries) {
-    if (tries > 0) Sleep(200);
-    started = CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                             folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
-  }
-  if (!started) {
-    std::fprintf(stderr, "CreateProcess failed with error %lu\n", GetLastError());
+  if (!vqtest::StartProcess(path.c_str(), commandLine.data(), folder.empty() ? nullptr : folder.c_str(), &startup,
+                            &info))
     return {};
-  }
   base::UniqueHandle thread(info.hThread);
   return Program(base::UniqueHandle(info.hProcess), info.dwProcessId);
 }

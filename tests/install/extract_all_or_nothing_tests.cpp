@@ -7,6 +7,7 @@
 #include "base/handles.h"
 #include "base/text.h"
 #include "install/extract_fixture.h"
+#include "support/start_process.h"
 
 namespace ziptest {
 namespace {
@@ -168,7 +169,7 @@ TEST_F(AllOrNothingTest, InstallKilledWhileWritingIsCompletedByTheNextOne) {
   std::wstring command = L"\"" + runner + L"\" \"" + package_ + L"\" \"" + plugins_ + L"\"";
   STARTUPINFOW startup{sizeof startup};
   PROCESS_INFORMATION started{};
-  ASSERT_TRUE(CreateProcessW(runner.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+  ASSERT_TRUE(vqtest::StartProcess(runner.c_str(), command.data(), nullptr, &startup, &started));
   base::UniqueHandle process(started.hProcess), thread(started.hThread);
   // Killed once the write pass is well under way: the hundredth file is staged, in the plug-in
   // folder's fresh sibling.
@@ -271,7 +272,7 @@ class FolderLink {
   static void RunUnix(std::wstring command) {
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) return;
+    if (!vqtest::StartProcess(nullptr, command.data(), nullptr, &startup, &started)) return;
     base::UniqueHandle process(started.hProcess), thread(started.hThread);
     WaitForSingleObject(process.get(), 30000);
   }

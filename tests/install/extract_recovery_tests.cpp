@@ -15,6 +15,7 @@
 #include "install/archive/file_steps.h"
 #include "install/archive/install_recovery.h"
 #include "install/extract_fixture.h"
+#include "support/start_process.h"
 
 namespace ziptest {
 namespace {
@@ -80,7 +81,7 @@ class RecoveryTest : public ExtractTest {
     std::wstring command = L"\"" + runner + L"\" \"" + package_ + L"\" \"" + plugins_ + L"\"";
     STARTUPINFOW startup{sizeof startup};
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(runner.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!vqtest::StartProcess(runner.c_str(), command.data(), nullptr, &startup,
                         &started))
       return false;
     base::UniqueHandle process(started.hProcess), thread(started.hThread);

@@ -13,6 +13,7 @@
 #include "maintenance/uninstall.h"
 #include "base/handles.h"
 #include "support/unix_link.h"
+#include "support/start_process.h"
 
 namespace {
 
@@ -131,7 +132,7 @@ TEST_F(Uninstall, WhileSketchUpRunsDeletesNothingAndAsksNothing) {
   std::wstring commandLine = L"\"" + exe + L"\" --window --hidden";
   STARTUPINFOW startup{sizeof(startup)};
   PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+  ASSERT_TRUE(vqtest::StartProcess(exe.c_str(), commandLine.data(), nullptr,
                              &startup, &process));
   base::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
   InstallInto(folder1_);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "support/start_process.h"
+
 namespace wintest {
 
 namespace {
@@ -13,8 +15,6 @@ std::wstring StandInPath(const std::wstring& exeName) {
   std::replace(path.begin(), path.end(), L'/', L'\\');
   return path;
 }
-
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -37,7 +37,7 @@ StandIn::StandIn(const std::wstring& exeName, const std::wstring& windowOptions)
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+  if (!vqtest::StartProcess(exe.c_str(), command.data(), nullptr, &startup, &info))
     return;
   process_.reset(info.hProcess);
   base::UniqueHandle thread(info.hThread);
