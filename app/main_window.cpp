@@ -19,6 +19,7 @@
 #include "ui/dpi.h"
 #include "ui/form.h"
 #include "ui/handles.h"
+#include "ui/message_box.h"
 #include "ui/page.h"
 #include "ui/status_bar.h"
 #include "ui/tab_control.h"
@@ -234,6 +235,7 @@ bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
     case kMsgRecoveryEnded:
       // A loader put back or finished changes what the uninstall button's rule reads.
       RefreshUninstallButton();
+      if (std::wstring notice = TakeStartupRecoveryNotice(); !notice.empty()) ui::ShowMessage(form.hwnd, notice);
       return true;
     case WM_CLOSE:
       // An install writing into a Plugins folder is let finish, with no new work started meanwhile;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "discovery/version_list.h"
+#include "install/install_messages.h"
 #include "install/install_package.h"
 
 namespace {
@@ -17,6 +18,7 @@ struct StartupRecovery {
   HWND closeWaiting = nullptr;  // the window whose close waits for the recovery's end
   HWND notify = nullptr;
   UINT endedMessage = 0;
+  FolderRecovery notice;  // the first thing the user should hear of; read once the thread has ended
 };
 StartupRecovery recovery;
 
@@ -33,7 +35,10 @@ void RecoverAll() {
   try {
     // A folder that stays unfinished keeps its record; the next start, install or uninstall tries
     // again, and an install or uninstall says so.
-    for (const std::wstring& entry : AllVersions()) RecoverPluginFolders(entry);
+    FolderRecovery notice;
+    for (const std::wstring& entry : AllVersions()) RecoverPluginFolders(entry, &notice);
+    std::lock_guard<std::mutex> hold(recovery.lock);
+    recovery.notice = notice;
   } catch (const std::exception&) {
   }
   std::lock_guard<std::mutex> hold(recovery.lock);
@@ -63,6 +68,14 @@ bool RecoveryLetsClose(HWND closing) {
   if (!recovery.running) return true;
   recovery.closeWaiting = closing;
   return false;
+}
+
+std::wstring TakeStartupRecoveryNotice() {
+  std::lock_guard<std::mutex> hold(recovery.lock);
+  if (recovery.running) return {};
+  std::wstring text = RecoveryNoticeText(recovery.notice);
+  recovery.notice = {};
+  return text;
 }
 
 bool RecoverBeforeUninstall(const std::wstring& entry) {

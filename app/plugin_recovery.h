@@ -14,5 +14,9 @@ void StartStartupRecovery(HWND notify, UINT endedMessage);
 // gets WM_CLOSE again when it has ended.
 bool RecoveryLetsClose(HWND closing);
 
+// Once the start-up recovery has ended: what it found that the user must hear of (a file it could
+// not move, a record set aside, damaged files), "" when nothing; each is handed out once.
+std::wstring TakeStartupRecoveryNotice();
+
 // The uninstall's recovery of one version (maintenance page): true when both its folders are whole.
 bool RecoverBeforeUninstall(const std::wstring& entry);

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "base/environment.h"
 #include "base/handles.h"
+#include "install/install_package.h"
 #include "ui/app_data.h"
 #include "ui/icon_group.h"
 
@@ -35,8 +36,10 @@ void EnableDebugPrivilege() {
 
 int EnsureSingleInstance() {
   // Never closed: the first instance holds the mutex until the process ends.
-  CreateMutexW(nullptr, TRUE, kApplicationTitle);
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+  // A copy running elevated holds a mutex that this one may not open: that is a running copy too.
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, kApplicationTitle);
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || (!mutex && error == ERROR_ACCESS_DENIED)) {
     MessageBoxW(nullptr, L"VorlinQuillo安装器已打开，请勿重复运行", kApplicationTitle, MB_OK);
     return -1;
   }
@@ -50,6 +53,9 @@ int RunApplication() {
   Gdiplus::GdiplusStartup(&token, &input, nullptr);
   if (EnsureSingleInstance() != 0) return -1;
   ShowMainWindow();
+  // What an update left of its earlier version is let go between two files: the record keeps the
+  // rest for the next start, and no thread outlives what it uses.
+  StopFinishing();
   Gdiplus::GdiplusShutdown(token);
   return 0;
 }

@@ -20,7 +20,7 @@ set(layers
   "install/install_package|base,discovery,install/ensure_plugins_folder,install/archive"
   "install/ensure_plugins_folder|base"
   "install/install_page_ids|base"
-  "app|base,discovery,discovery/version_list_box,install,install/install_page,install/install_package,install/archive,maintenance,windows,ui")
+  "app|base,discovery,discovery/version_list_box,install,install/install_page,install/install_messages,install/install_package,install/archive,maintenance,windows,ui")
 
 function(layer_of path out)
   set(best "")

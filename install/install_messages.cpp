@@ -37,6 +37,8 @@ Reason ExtractReason(ExtractStatus status) {
     case ExtractStatus::kShortNameClash:
       return {L"安装包中的文件名与已有文件 ", L"安装包中的文件名与已有文件的短文件名相同，为安全起见已停止安装。",
               L" 的短文件名相同，为安全起见已停止安装。"};
+    case ExtractStatus::kBusy:
+      return {nullptr, L"另一个安装器正在写入插件目录，请等它完成后重试。"};
     case ExtractStatus::kDone:
       break;
   }
@@ -91,4 +93,23 @@ std::wstring InstallFailureText(const InstallOutcome& outcome, const DownloadRec
   const std::string& response = download.headers.empty() ? download.statusLine : download.headers;
   if (!response.empty()) text += L"\r\n\r\n" + base::FromAnsi(response);
   return text;
+}
+
+std::wstring RecoveryNoticeText(const FolderRecovery& notice) {
+  const std::wstring subject = OneLine(notice.subject);
+  switch (notice.notice) {
+    case RecoveryNotice::kIncomplete:
+      return L"上次中断的安装未能恢复，文件被占用或无法访问：" + subject +
+             L"。请关闭占用该文件的程序（如草图大师）后重新打开本程序。";
+    case RecoveryNotice::kBusy:
+      return L"另一个安装器正在写入插件目录，请等它完成后重新打开本程序：" + subject;
+    case RecoveryNotice::kDamagedRecord:
+      return L"插件目录中的安装记录不是本程序写下的，已另存为：" + subject +
+             L"，未按其做任何改动。如插件无法正常使用，请重新安装。";
+    case RecoveryNotice::kNeitherWhole:
+      return L"上次中断的安装留下了损坏的插件文件，之前的版本也已不在：" + subject + L"。请重新安装插件。";
+    case RecoveryNotice::kNone:
+      break;
+  }
+  return {};
 }

@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
@@ -33,25 +37,101 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::string& pack
   std::optional<std::string> target = base::ToAnsi(folder);
   if (!target) return {InstallResult::kPluginsFolderFailed, folder};
   InstallOutcome installed{InstallResult::kInstalled, {}};
-  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr, &installed.leftToDo);
+  bool finishLater = false;
+  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr, &finishLater);
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
+  if (finishLater) installed.finishFolder = *target;
   return installed;
 }
 
-InstallOutcome RecoverPluginFolders(const std::wstring& entry) {
+InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* notice) {
+  InstallOutcome outcome{InstallResult::kInstalled, {}};
+  auto tell = [&](RecoveryNotice what, const std::wstring& subject) {
+    if (notice && notice->notice == RecoveryNotice::kNone) *notice = {what, subject};
+  };
   for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
     std::optional<std::string> folder = base::ToAnsi(GetPluginFolder(entry, choice));
-    if (!folder) continue;  // a folder the code page cannot name was never installed into
+    // A missing variable names no folder; one the code page cannot name was never installed into.
+    if (!folder || folder->empty()) continue;
     RecoveryResult recovered = RecoverInterruptedInstall(*folder);
-    if (recovered.status == RecoveryStatus::kIncomplete)
-      return {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete};
+    switch (recovered.status) {
+      case RecoveryStatus::kIncomplete:
+        tell(RecoveryNotice::kIncomplete, recovered.subject);
+        if (outcome.result == InstallResult::kInstalled)
+          outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete};
+        break;
+      case RecoveryStatus::kBusy:
+        tell(RecoveryNotice::kBusy, recovered.subject);
+        if (outcome.result == InstallResult::kInstalled)
+          outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kBusy};
+        break;
+      case RecoveryStatus::kDamaged:
+        tell(RecoveryNotice::kDamagedRecord, recovered.subject);
+        break;
+      case RecoveryStatus::kNeitherWhole:
+        tell(RecoveryNotice::kNeitherWhole, recovered.subject);
+        break;
+      case RecoveryStatus::kNothing:
+      case RecoveryStatus::kKeptNew:
+      case RecoveryStatus::kRestored:
+        break;
+    }
   }
-  return {InstallResult::kInstalled, {}};
+  return outcome;
+}
+
+namespace {
+
+struct Finishing {
+  std::mutex guard;  // over thread
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> holding{false};  // the step holds the writers' lock
+  // A process that ends without StopFinishing (a test's) still lets the step end between two files.
+  ~Finishing() {
+    stop = true;
+    if (thread.joinable()) thread.join();
+  }
+};
+Finishing finishing;
+
+void Finish(std::string folder) {
+  SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
+  try {
+    std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+    finishing.holding = true;
+    FinishInstall(folder, finishing.stop);
+  } catch (const std::exception&) {
+    // Out of memory: the record stays, and the next start finishes.
+  }
+  finishing.holding = false;
+}
+
+}  // namespace
+
+void FinishInBackground(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(finishing.guard);
+  if (finishing.thread.joinable()) finishing.thread.join();  // over: an install came after it
+  finishing.stop = false;
+  try {
+    finishing.thread = std::thread(Finish, folder);
+  } catch (const std::system_error&) {
+    // No thread to be had: the next start finishes from the record.
+  }
+}
+
+void StopFinishing() {
+  std::lock_guard<std::mutex> hold(finishing.guard);
+  finishing.stop = true;
+  if (finishing.thread.joinable()) finishing.thread.join();
 }
 
 bool PluginWritesRunning() {
   std::unique_lock<std::recursive_mutex> free(PluginWritesLock(), std::try_to_lock);
-  return !free.owns_lock();
+  return !free.owns_lock() && !finishing.holding;
 }
 
-void WaitForPluginWrites() { std::lock_guard<std::recursive_mutex> hold(PluginWritesLock()); }
+void WaitForPluginWrites() {
+  StopFinishing();
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+}

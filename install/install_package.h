@@ -36,9 +36,10 @@ struct InstallOutcome {
   InstallResult result = InstallResult::kInstalled;
   std::wstring subject;  // what the result is about, when it names something
   ExtractStatus extractStatus = ExtractStatus::kDone;
-  // Installed, with the earlier copy of the plug-in's folder still to delete: the user need not
-  // wait for it. Any thread may run it; a kill before it ends leaves the next start to finish it.
-  std::function<void()> leftToDo;
+  // Installed, with the earlier copy of the plug-in's folder still to delete from this Plugins
+  // folder (ANSI; "" when nothing is left): FinishInBackground does it, and a kill before it ends
+  // leaves the record for the next start.
+  std::string finishFolder;
 };
 
 // What the download itself says against extracting what came, before anything is written:
@@ -49,12 +50,37 @@ InstallResult JudgeDownload(const DownloadRecord& download);
 // packagePath (ANSI code page) into it.
 InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath);
 
-// Finishes or undoes an install that stopped halfway in either Plugins folder of the entry. The
-// outcome is kInstalled when both folders hold one version whole; otherwise kPackageRefused with
-// kRestoreIncomplete and the file that could not be put back, the record kept for the next try.
-InstallOutcome RecoverPluginFolders(const std::wstring& entry);
+// What a recovery found that the user should hear of, beyond a folder made whole again.
+enum class RecoveryNotice {
+  kNone,
+  kIncomplete,     // a file it must move is held or cannot be moved; subject: the file
+  kBusy,           // another copy of the program is writing the folder; subject: the folder
+  kDamagedRecord,  // the install's record was not one this program wrote: set aside, nothing done;
+                   // subject: where it is now
+  kNeitherWhole,   // the plug-in's files are damaged and no earlier copy is left; subject: a file
+};
+struct FolderRecovery {
+  RecoveryNotice notice = RecoveryNotice::kNone;
+  std::wstring subject;
+};
 
-// An install or a recovery is writing into a Plugins folder now; asked on any thread.
+// Finishes or undoes an install that stopped halfway in either Plugins folder of the entry. The
+// outcome is kInstalled when nothing stops an install or an uninstall there; otherwise
+// kPackageRefused with kRestoreIncomplete and the file that could not be put back (the record kept
+// for the next try) or kBusy. With notice, the first thing the user should hear of.
+InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* notice = nullptr);
+
+// An install or a recovery is writing into a Plugins folder now; asked on any thread. The
+// background finishing step does not count: stopped or killed, it leaves its record whole.
 bool PluginWritesRunning();
-// Returns once no install or recovery is writing into a Plugins folder.
+// Returns once no install or recovery is writing into a Plugins folder; a background finishing
+// step is stopped first.
 void WaitForPluginWrites();
+
+// Deletes what an update left of the earlier version (InstallOutcome::finishFolder) on a thread of
+// low priority: the user waits for none of it. An install or a recovery that comes meanwhile waits
+// for it under the writers' lock.
+void FinishInBackground(const std::string& folder);
+// Stops the background finishing step between two files and waits for its thread (a fraction of a
+// second); what is left stays in the record. Before the process ends.
+void StopFinishing();

@@ -4,8 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <system_error>
-#include <thread>
 
 #include "base/handles.h"
 #include "base/temp_folder.h"
@@ -84,36 +82,6 @@ DownloadRecord FinishedDownload() {
 
 // Memory that runs out inside the install has undone it on the way out (each install's writes
 // put the earlier files back when they end unfinished): the user is told, as for any failure.
-// A step of the install's own that runs beside the worker and is joined before the worker goes on,
-// also when the worker leaves by an exception. Where no thread can be had, Start runs it at once.
-class JoinedThread {
- public:
-  JoinedThread() = default;
-  JoinedThread(const JoinedThread&) = delete;
-  JoinedThread& operator=(const JoinedThread&) = delete;
-  ~JoinedThread() { Join(); }
-  void Start(std::function<void()> step) {
-    try {
-      thread_ = std::thread(Quietly, std::move(step));
-    } catch (const std::system_error&) {
-      Quietly(step);
-    }
-  }
-  void Join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  // What is left undone stays in the record, which the next start finishes.
-  static void Quietly(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const std::exception&) {
-    }
-  }
-  std::thread thread_;
-};
-
 InstallOutcome InstallCaught(const std::wstring& entry, const std::string& package) {
   try {
     return InstallPackage(entry, package);
@@ -152,10 +120,9 @@ void CompleteInstall(void* file) {
   DeleteFileA(package.c_str());
   const std::wstring text = installed ? std::wstring(L"安装成功！") : InstallFailureText(outcome, download);
 
-  // The earlier copy of the plug-in's folder is deleted while the user reads the box; the write pass
-  // and the flag last until it is gone, so a close waits for it and nothing new starts meanwhile.
-  JoinedThread cleanup;
-  if (installed && outcome.leftToDo) cleanup.Start(outcome.leftToDo);
+  // What an update left of the earlier version goes on a thread of its own while the user reads the
+  // box, and on after it: nobody waits for it, and the record covers a close or a logoff meanwhile.
+  if (installed && !outcome.finishFolder.empty()) FinishInBackground(outcome.finishFolder);
 
   const bool ended = page.run([&] {
     // A close that waits for the write pass ends the program once it is over: nobody is left to
@@ -168,14 +135,13 @@ void CompleteInstall(void* file) {
     }
     page.showProgress(false);
     page.setStatus(L"");
-  });
-  cleanup.Join();
-  const bool idle = ended && page.run([&] {
+    // In the same step as the box: once it is closed nothing is written any more, so the next
+    // click, a close or a logoff is answered at once.
     page.endWrite();
     state.downloading = false;
     if (page.finished) page.finished();
   });
-  if (!idle) state.downloading = false;
+  if (!ended) state.downloading = false;
 }
 
 void OnDownloadComplete(void* file, const char*, size_t) {

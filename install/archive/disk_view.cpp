@@ -26,8 +26,12 @@ bool IsInstallLeftover(const std::wstring& name) {
   static const std::wstring staged = FoldedCase(base::FromAnsi(kStagedSuffix));
   static const std::wstring kept = FoldedCase(base::FromAnsi(kKeptSuffix));
   static const std::wstring record = FoldedCase(base::FromAnsi(kJournalSuffix));
+  static const std::wstring aside = FoldedCase(base::FromAnsi(kSetAsideSuffix));
+  static const std::wstring lock = FoldedCase(base::FromAnsi(kLockSuffix));
   std::wstring folded = FoldedCase(name);
-  return EndsWith(folded, staged) || EndsWith(folded, kept) || EndsWith(folded, record);
+  for (const std::wstring* suffix : {&staged, &kept, &record, &aside, &lock})
+    if (EndsWith(folded, *suffix)) return true;
+  return false;
 }
 
 const DiskView::Listing* DiskView::ListingOf(const EntryPath& path, size_t count) {

@@ -16,6 +16,7 @@ enum class ExtractStatus {
                        // subject: the file. Its record stays for the next start.
   kShortNameClash,     // an entry's name is the short (8.3) name of another file or folder there,
                        // which it would overwrite; subject: that item's path
+  kBusy,               // another copy of the program is writing this Plugins folder; subject: the folder
 };
 
 struct ExtractResult {

@@ -12,6 +12,11 @@ enum class FileStep {
   kPutBack,     // a kept-back file renamed to its own name again
   kRemove,      // a copy of the install's deleted
   kFolderSwap,  // a folder renamed to or from its staged or kept-back name; path: its name before
+  kSetAside,    // a record that cannot be trusted moved aside
+  kCheckHeld,   // a file the recovery will move, opened without sharing before its first step
+  kFlush,       // a new file's data written through to the disk, before any rename makes it live
+  kPlace,       // a staged file renamed to its final name
+  kRemoveRecord,  // the record removed: the folder holds one version whole
 };
 
 // Null in the program. A test build's test sets it to make a step fail as the platform would: a

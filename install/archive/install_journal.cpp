@@ -12,6 +12,7 @@
 #include "base/text.h"
 #include "install/archive/file_steps.h"
 #include "base/own_item.h"
+#include "install/archive/entry_name.h"
 #include "install/archive/install_suffixes.h"
 
 namespace {
@@ -28,15 +29,23 @@ std::string FileLine(const JournalFile& file) {
   return fields + file.path + "\n";
 }
 
+bool AllOf(const std::string& text, const char* allowed) {
+  return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
 bool ParseFile(const std::string& line, JournalFile& file) {
-  // F \t replaces \t size \t crc \t path
-  size_t a = line.find('\t', 2), b = a == std::string::npos ? a : line.find('\t', a + 1),
-         c = b == std::string::npos ? b : line.find('\t', b + 1);
-  if (line.size() < 2 || line[1] != '\t' || c == std::string::npos || c + 1 >= line.size()) return false;
-  file.replaces = line.compare(2, a - 2, "1") == 0;
-  file.swapped = line.compare(2, a - 2, "2") == 0;
-  file.size = std::strtoull(line.substr(a + 1, b - a - 1).c_str(), nullptr, 10);
-  file.crc = static_cast<uint32_t>(std::strtoul(line.substr(b + 1, c - b - 1).c_str(), nullptr, 16));
+  // F \t kind (0 new, 1 replaces a file, 2 in the swapped folder) \t size \t crc \t path
+  const size_t a = line.find('\t', 2), b = a == std::string::npos ? a : line.find('\t', a + 1),
+               c = b == std::string::npos ? b : line.find('\t', b + 1);
+  if (c == std::string::npos || c + 1 >= line.size()) return false;
+  const std::string kind = line.substr(2, a - 2), size = line.substr(a + 1, b - a - 1), crc = line.substr(b + 1, c - b - 1);
+  if ((kind != "0" && kind != "1" && kind != "2") || !AllOf(size, "0123456789") || size.size() > 19 ||
+      crc.size() != 8 || !AllOf(crc, "0123456789abcdef"))
+    return false;
+  file.replaces = kind == "1";
+  file.swapped = kind == "2";
+  file.size = std::strtoull(size.c_str(), nullptr, 10);
+  file.crc = static_cast<uint32_t>(std::strtoul(crc.c_str(), nullptr, 16));
   file.path = line.substr(c + 1);
   return true;
 }
@@ -51,9 +60,18 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
     text += std::string("S\t") + (journal.swapHadEarlier ? "1" : "0") + "\t" + journal.swapFolder + "\n";
   for (const std::string& earlier : journal.earlierFolders) text += "P\t" + earlier + "\n";
   for (const std::string& earlier : journal.earlierFiles) text += "O\t" + earlier + "\n";
+  for (const std::string& carried : journal.carriedFiles) text += "C\t" + carried + "\n";
   for (const std::string& created : journal.createdFolders) text += "D\t" + created + "\n";
   for (const JournalFile& file : journal.files) text += FileLine(file);
   text += std::string(kEnd) + "\n";
+  // Never a record that its own reading would refuse as too large.
+  if (text.size() > kMaxJournalBytes || 2 + journal.files.size() + journal.createdFolders.size() +
+                                                journal.earlierFiles.size() + journal.earlierFolders.size() +
+                                                journal.carriedFiles.size() + 1 >
+                                            kMaxJournalLines) {
+    SetLastError(ERROR_FILE_TOO_LARGE);
+    return false;
+  }
 
   // A record that a recovery left is replaced; a link under the record's name is not written
   // through, nor deleted.
@@ -76,63 +94,157 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   }
   DWORD written = 0;
   bool whole = WriteFile(record.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-               written == text.size() && FlushFileBuffers(record.handle.get());
+               written == text.size() &&
+               Retried(FileStep::kFlush, path, [&] { return FlushFileBuffers(record.handle.get()) != 0; });
   if (!whole) base::DeleteOnClose(record.handle.get(), 0);
   return whole;
 }
 
+namespace {
+
+bool SameName(const std::string& a, const char* b) {
+  return base::FoldedCase(base::FromAnsi(a)) == base::FoldedCase(base::FromAnsi(b));
+}
+
+// A relative path of plain parts, exactly as the install writes it: the entry-name check refuses
+// "..", ".", empty parts, drives, ":", device names and characters no name may hold, and a path it
+// would store differently (a trailing dot or space) is no path the install wrote.
+std::optional<EntryPath> PlainPath(const std::string& relative) {
+  if (relative.empty() || relative.find('/') != std::string::npos) return std::nullopt;
+  std::optional<EntryPath> path = CheckedEntryPath(relative, false);
+  if (!path || path->isFolder || path->Joined() != relative) return std::nullopt;
+  return path;
+}
+
+// The loader alone, or a path inside the plug-in's folder (or, for folders, inside its fresh
+// sibling, or the folder itself).
+bool IsPluginPath(const std::string& relative, bool folder) {
+  std::optional<EntryPath> path = PlainPath(relative);
+  if (!path) return false;
+  const std::string& top = path->parts[0];
+  const bool pluginFolder = SameName(top, kPluginFolderName) ||
+                            (folder && SameName(top, (std::string(kPluginFolderName) + kStagedSuffix).c_str()));
+  if (path->parts.size() == 1) return folder ? pluginFolder : SameName(top, kLoaderName);
+  return pluginFolder;
+}
+
+// One line of the record into journal; false for a line the install never writes.
+bool TakeLine(const std::string& line, InstallJournal& journal) {
+  if (line.size() < 3 || line[1] != '\t') return false;
+  const std::string rest = line.substr(2);
+  switch (line[0]) {
+    case 'D':
+      journal.createdFolders.push_back(rest);
+      return IsPluginPath(rest, true);
+    case 'S':
+      if (rest.size() < 3 || (rest[0] != '0' && rest[0] != '1') || rest[1] != '\t' || !journal.swapFolder.empty())
+        return false;
+      journal.swapHadEarlier = rest[0] == '1';
+      journal.swapFolder = rest.substr(2);
+      return journal.swapFolder == kPluginFolderName;
+    case 'P':
+      journal.earlierFolders.push_back(rest);
+      return PlainPath(rest).has_value();
+    case 'O':
+      journal.earlierFiles.push_back(rest);
+      return PlainPath(rest).has_value();
+    case 'C':
+      journal.carriedFiles.push_back(rest);
+      return PlainPath(rest).has_value() && !journal.swapFolder.empty();
+    case 'F': {
+      JournalFile file;
+      if (!ParseFile(line, file)) return false;
+      journal.files.push_back(file);
+      // A swapped file lies inside the swapped folder; the per-file way's files anywhere of the plug-in's.
+      if (file.swapped && file.path.rfind(std::string(kPluginFolderName) + "\\", 0) != 0) return false;
+      return IsPluginPath(file.path, false);
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 JournalState ReadJournal(const std::string& folder, InstallJournal& journal) {
   journal = {};
   const std::string path = JournalPath(folder);
+  WIN32_FILE_ATTRIBUTE_DATA found{};
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &found)) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? JournalState::kNone : JournalState::kBlocked;
+  }
+  // A folder, a link or a huge file under the record's name was never written by an install.
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return JournalState::kLink;
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return JournalState::kDamaged;
+  if (found.nFileSizeHigh != 0 || found.nFileSizeLow > kMaxJournalBytes) return JournalState::kDamaged;
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
+  if (!root) return JournalState::kBlocked;
   base::UniqueFile record;
+  DWORD openError = 0;
+  bool elsewhere = false;
   bool opened = Retried(FileStep::kOpenToMove, path, [&] {
-    record.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    record.reset(CreateFileW(base::FromAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    openError = record ? 0 : GetLastError();
+    if (record && !root->ReachesOwnPath(record.get(), base::FromAnsi(path))) {
+      record.reset();
+      elsewhere = true;
+      return true;
+    }
+    SetLastError(openError);
     return static_cast<bool>(record);
   });
-  DWORD error = GetLastError();
+  if (elsewhere) return JournalState::kLink;
   if (!opened)
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? JournalState::kNone : JournalState::kBlocked;
+    return openError == ERROR_FILE_NOT_FOUND || openError == ERROR_PATH_NOT_FOUND ? JournalState::kNone
+                                                                                   : JournalState::kBlocked;
   std::string text;
-  char chunk[8192];
+  char chunk[65536];
   DWORD read = 0;
-  while (ReadFile(record.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) text.append(chunk, read);
+  while (ReadFile(record.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    text.append(chunk, read);
+    if (text.size() > kMaxJournalBytes) return JournalState::kDamaged;
+  }
+  if (text.empty()) return JournalState::kCut;  // created, then stopped before a byte was written
 
-  bool headed = false, ended = false;
-  size_t start = 0;
-  while (start < text.size() && !ended) {
-    size_t stop = text.find('\n', start);
-    if (stop == std::string::npos) break;  // a last line without its end: cut short
-    std::string line = text.substr(start, stop - start);
+  size_t start = 0, lines = 0;
+  while (start < text.size()) {
+    const size_t stop = text.find('\n', start);
+    if (stop == std::string::npos) return JournalState::kCut;  // a last line without its end: cut short
+    const std::string line = text.substr(start, stop - start);
     start = stop + 1;
-    if (!headed) {
-      if (line != kHeader) return JournalState::kUnread;
-      headed = true;
+    if (++lines > kMaxJournalLines) return JournalState::kDamaged;
+    if (lines == 1) {
+      if (line != kHeader) return JournalState::kDamaged;
     } else if (line == kEnd) {
-      ended = true;
-    } else if (line.rfind("D\t", 0) == 0 && line.size() > 2) {
-      journal.createdFolders.push_back(line.substr(2));
-    } else if (line.rfind("S\t", 0) == 0 && line.size() > 4 && line[3] == '\t') {
-      journal.swapHadEarlier = line[2] == '1';
-      journal.swapFolder = line.substr(4);
-    } else if (line.rfind("P\t", 0) == 0 && line.size() > 2) {
-      journal.earlierFolders.push_back(line.substr(2));
-    } else if (line.rfind("O\t", 0) == 0 && line.size() > 2) {
-      journal.earlierFiles.push_back(line.substr(2));
-    } else {
-      JournalFile file;
-      if (line.rfind("F\t", 0) != 0 || !ParseFile(line, file)) return JournalState::kUnread;
-      journal.files.push_back(std::move(file));
+      return start == text.size() ? JournalState::kWhole : JournalState::kDamaged;
+    } else if (!TakeLine(line, journal)) {
+      return JournalState::kDamaged;
     }
   }
-  return ended ? JournalState::kWhole : JournalState::kUnread;
+  return JournalState::kCut;
+}
+
+bool SetJournalAside(const std::string& folder) {
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
+  if (!root) return false;
+  return Retried(FileStep::kSetAside, JournalPath(folder), [&] {
+    base::CheckedOpen record =
+        base::OpenOwnToMove(*root, JournalPath(folder), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    if (!record) {
+      SetLastError(record.error);
+      return false;
+    }
+    return base::RenameTo(record.handle.get(), folder + kSetAsideName, true);
+  });
 }
 
 bool RemoveJournal(const std::string& folder) {
   const std::string path = JournalPath(folder);
   std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
   if (!root) return false;
-  return Retried(FileStep::kRemove, path, [&] {
+  return Retried(FileStep::kRemoveRecord, path, [&] {
     base::CheckedOpen record = base::OpenOwnToMove(*root, path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     if (record.elsewhere) return true;  // no record of the install's: left alone
     if (!record) {

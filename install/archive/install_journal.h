@@ -15,6 +15,7 @@ struct JournalFile {
   // Below the swapped folder: written under its final name into the folder's fresh sibling, in
   // place once the two folders have swapped.
   bool swapped = false;
+  uint32_t oldAttributes = 0;  // of the file it replaces; the install's own, not in the record
 };
 
 struct InstallJournal {
@@ -27,6 +28,10 @@ struct InstallJournal {
   bool swapHadEarlier = false;          // the folder was there when the install began
   std::vector<std::string> earlierFiles;    // relative to swapFolder
   std::vector<std::string> earlierFolders;  // relative to swapFolder, parents first
+  // Relative to swapFolder: earlier files the package does not name, the user's. Moved from the
+  // earlier tree into the new one once the folders have swapped (so they keep what they are), put
+  // back by an undo, and never deleted with the earlier tree.
+  std::vector<std::string> carriedFiles;
 };
 
 // folder: with a trailing "\".
@@ -39,11 +44,26 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal);
 
 enum class JournalState {
   kNone,     // no record: no install was interrupted here
-  kUnread,   // a record that ends early: written by an install stopped before its first change
+  kCut,      // a record without its end line: journal holds the sound lines before the cut
   kWhole,
-  kBlocked,  // a record that cannot be opened: nothing can be decided now
+  kBlocked,  // a record that cannot be opened now (another program holds it): nothing can be decided
+  kDamaged,  // not a record this program wrote: too large, a line or a name it never writes, a
+             // folder under its name. Nothing in it may be acted on.
+  kLink,     // a link under the record's name: no record, and nothing the program may move or delete
 };
+// The record is read as untrusted input: any program of the user can write the folder. Every name
+// must be the loader, the plug-in's folder or a name inside it (or their staged and kept-back
+// copies), each part a plain name: no "..", no drive, no ":", nothing absolute.
 JournalState ReadJournal(const std::string& folder, InstallJournal& journal);
+
+// The most a record may hold: a package's entries and an earlier tree, with room to spare.
+constexpr size_t kMaxJournalBytes = size_t{16} << 20;
+constexpr size_t kMaxJournalLines = 3 * 65536 + 16;
+
+// A record that is not to be trusted, or a folder under its name, moved aside to kSetAsideName (an
+// earlier file there replaced), so that it is never acted on and no longer stops an install;
+// through its checked handle, so that a link is never moved. True when moved.
+bool SetJournalAside(const std::string& folder);
 
 // True also when the name is a link, which is no record of an install's and stays.
 bool RemoveJournal(const std::string& folder);

@@ -5,6 +5,7 @@
 // final, staged and kept-back names, the folders it created, the record itself; and of those only a
 // name that still reaches its own file below the folder (no file link, no folder swapped for a
 // link): any other is left alone.
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -15,8 +16,19 @@ enum class RecoveryStatus {
   kNothing,     // no record: nothing was interrupted
   kKeptNew,     // the interrupted install was whole: finished
   kRestored,    // the earlier version is back
-  kIncomplete,  // a step failed again and again: the record stays for the next try; subject names the file
+  kIncomplete,  // a file it must move is held, or a step failed again and again: nothing more was
+                // done, the record stays for the next try; subject names the file
+  kNeitherWhole,  // the new version is not whole and the earlier one is gone (its copies deleted
+                  // before a power cut reached the new files' data): the record stays, nothing is
+                  // called restored; a new install repairs it. subject: the first damaged file
+  kBusy,        // another process holds the folder's lock: its install is running
+  kDamaged,     // the record is not one this program wrote: nothing in it was acted on; it is set
+                // aside, subject its new path
 };
+
+// Whether an install may go on over what the recovery left: the folder holds one version, or
+// nothing that a record could still restore.
+bool InstallMayFollow(RecoveryStatus status);
 
 struct RecoveryResult {
   RecoveryStatus status = RecoveryStatus::kNothing;
@@ -27,15 +39,27 @@ struct RecoveryResult {
 // for both to end (the program's shutdown). Two never work on one folder at once.
 std::recursive_mutex& PluginWritesLock();
 
-// folder: ANSI code page, with or without a trailing "\". Costs one look for the record when there
-// is none; with one, the folder is resolved then.
+// folder: ANSI code page, with or without a trailing "\"; nothing is done without a folder that
+// resolves (a missing variable's empty path is no folder). Costs one look for the record when there
+// is none; with one, the folder is resolved and its lock taken for the time of the recovery.
 RecoveryResult RecoverInterruptedInstall(const std::string& folder);
 
-// The install is whole: removes what of the earlier version the record lists beside it (kept-back
-// copies, a swapped folder's earlier tree) and, when nothing is left, the record. root: folder as
-// the install resolved it when it began.
-RecoveryResult CompleteInstall(const base::ResolvedFolder& root, const std::string& folder,
-                               const InstallJournal& journal);
+// The install's last step: the install is whole, so what of the earlier version the record lists
+// beside it (kept-back copies, a swapped folder's earlier tree) goes and, when nothing is left, the
+// record. root: folder as the install resolved it when it began. Now, from the install's own plan:
+RecoveryResult FinishInstall(const base::ResolvedFolder& root, const std::string& folder,
+                             const InstallJournal& journal);
+
+// The install's last step, left for later by an update that swapped in the plug-in's folder:
+// removes what the record lists of the earlier version and then the record, under the folder's
+// lock. stop, when it turns true, ends it between two files; what is left stays in the record for
+// the next start. folder: ANSI, with or without a trailing "\".
+RecoveryResult FinishInstall(const std::string& folder, const std::atomic<bool>& stop);
+
+// After the two folders of a swap changed places: the files the package does not name, moved from
+// the earlier tree (its kept-back name) into the new one; false when one could not be, and then it
+// stays in the earlier tree, which keeps it.
+bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal);
 
 // Puts the earlier version back as the record lists it, the record then removed; for an install
 // that failed on its way, its own handles closed. folder: with a trailing "\".

@@ -36,12 +36,12 @@
 // (kCannotWrite with the file or folder). Staged or kept-back copies that a killed install left in
 // those folders are removed first. Done also for an archive without entries.
 //
-// With leftToDo, an update that swapped in the plug-in's own folder does not wait to delete the
-// earlier copy of that folder: leftToDo is set to the step that does (on any thread, at any time; a
-// kill before it ends is harmless, the record has the next start finish it), and stays empty when
-// there is nothing left to do.
+// With finishLater, an update that swapped in the plug-in's own folder does not wait to delete the
+// earlier copy of that folder: *finishLater is set, and FinishInstall (install_recovery.h) does it
+// from the record, on any thread, at any time (a kill before it ends is harmless, the next start
+// finishes it); it stays false when nothing is left to do.
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
-                                std::function<void()>* leftToDo = nullptr);
+                                bool* finishLater = nullptr);
 
 // Empty in the program. A test build's test sets it to change the folder at a point of the install,
 // as another program could: after the layout is checked, before the first write; and after every

@@ -103,6 +103,12 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
     Abandon(std::move(file));
     return false;
   }
+  // On the disk before any rename makes it live: after a power cut a renamed file could otherwise
+  // stand at its full size holding zeros, with its earlier copy already gone.
+  if (!Retried(FileStep::kFlush, files_.back().path, [&] { return FlushFileBuffers(file.get()) != 0; })) {
+    Abandon(std::move(file));
+    return false;
+  }
   if (newAttributes != 0) files_.back().newAttributes = newAttributes;
   // A file open below a folder keeps Windows from renaming the folder: a swapped one is let go.
   if (files_.size() <= kHeldFiles && !files_.back().swapped) files_.back().staged = std::move(file);
@@ -134,7 +140,7 @@ void StagedInstall::Abandon(base::UniqueFile file) {
   files_.pop_back();
 }
 
-ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
+ExtractResult StagedInstall::Commit(bool* finishLater) {
   // Every folder whose items are renamed is checked and held right before the renames and until
   // they are done; let go before an undo, which may remove the folders this install created.
   std::vector<base::UniqueFile> parents;
@@ -167,13 +173,18 @@ ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
       file.staged = std::move(staged.handle);
       openError = staged.error;
     }
-    file.placed = file.staged && base::RenameTo(file.staged.get(), file.path, false);
+    file.placed = file.staged && Retried(FileStep::kPlace, file.path, [&] {
+      return base::RenameTo(file.staged.get(), file.path, false);
+    });
     if (!file.placed) file.error = file.staged ? GetLastError() : openError;
     if (i >= kHeldFiles) file.staged.reset();
     return file.placed;
   });
   if (stopped != files_.size()) return fail(MoveFailed(files_[stopped].path, files_[stopped].error));
   parents.clear();
+  // The user's files follow at once, renamed (they keep their links, rights and streams); one
+  // that cannot move stays in the earlier tree, which then stays too, for the finishing step.
+  if (!journal_.swapFolder.empty() && journal_.swapHadEarlier) MoveCarriedIntoNew(root_, target_, journal_);
 
   ended_ = true;
   // The record goes once no kept-back copy is left; otherwise the next start finishes the job.
@@ -181,14 +192,16 @@ ExtractResult StagedInstall::Commit(std::function<void()>* leftToDo) {
   for (File& file : files_) {
     if (!file.keptBack) continue;
     if (!file.earlier) file.earlier = OpenToMove(root_, file.path + kKeptSuffix).handle;
-    allGone = file.earlier && base::DeleteOnClose(file.earlier.get(), file.oldAttributes) && allGone;
+    allGone = file.earlier && Retried(FileStep::kRemove, file.path + kKeptSuffix, [&] {
+                return base::DeleteOnClose(file.earlier.get(), file.oldAttributes);
+              }) && allGone;
     file.earlier.reset();
   }
   files_.clear();
-  if (!journal_.swapFolder.empty() && leftToDo)
-    *leftToDo = [root = root_, target = target_, journal = journal_] { CompleteInstall(root, target, journal); };
+  if (!journal_.swapFolder.empty() && finishLater)
+    *finishLater = true;
   else if (!journal_.swapFolder.empty())
-    CompleteInstall(root_, target_, journal_);
+    FinishInstall(root_, target_, journal_);
   else if (allGone)
     RemoveJournal(target_);
   return {};

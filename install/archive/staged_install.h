@@ -46,9 +46,9 @@ class StagedInstall {
 
   // Moves every staged file into place. On failure the earlier files are back as they were and
   // the result names the file that stopped it, or the one that could not be put back. With
-  // leftToDo, the earlier tree of a swapped folder is not deleted here: leftToDo is set to the step
-  // that deletes it (and removes the record).
-  ExtractResult Commit(std::function<void()>* leftToDo = nullptr);
+  // finishLater, the earlier tree of a swapped folder is not deleted here: *finishLater is set
+  // when that is left to FinishInstall (which then also removes the record).
+  ExtractResult Commit(bool* finishLater = nullptr);
   // Puts the earlier files back after why stopped the install: why, or kRestoreIncomplete naming
   // the file that could not be put back.
   ExtractResult Undo(ExtractResult why);

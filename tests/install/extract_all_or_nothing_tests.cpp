@@ -20,17 +20,18 @@ bool IsLeftoverName(const std::wstring& path) {
   return false;
 }
 
-// An update of the earlier install: it replaces the read-only loader and a file of the plug-in's
-// folder, and adds a folder of its own and files in both.
+// An update of the earlier install: it replaces a file of the plug-in's folder and adds a folder of
+// its own and files in both, and last the read-only loader, the one file written file by file.
 std::vector<ZipEntry> Update(size_t extraFiles = 3) {
-  std::vector<ZipEntry> entries = ExtractTest::GoodEntries();
+  std::vector<ZipEntry> good = ExtractTest::GoodEntries();
+  std::vector<ZipEntry> entries = {good[1]};
   entries.push_back(File("vorlin_yun_quillo_toolbar/fresh/a.rb", "fresh a"));
   for (size_t i = 0; i < extraFiles; ++i) {
     std::string number = std::to_string(i);
     entries.push_back(File("vorlin_yun_quillo_toolbar/core/part" + std::string(4 - number.size(), '0') + number + ".rb",
                            "# part " + number + "\n" + std::string(20000 + i, static_cast<char>('a' + i % 26))));
   }
-  entries.push_back(File("zz_last.rb", "last"));
+  entries.push_back(good[0]);
   return entries;
 }
 
@@ -141,15 +142,16 @@ TEST_F(AllOrNothingTest, FileHeldOpenDuringAnUpdateKeepsTheEarlierInstallAndIsNa
 // A staged copy that a killed install left and that something still holds: the entry that needs
 // its name comes after the others have been written.
 TEST_F(AllOrNothingTest, WriteFailingHalfwayKeepsTheEarlierInstallAndNamesTheFile) {
-  WriteBytes(Plugins(L"zz_last.rb.vq-new"), "held leftover");
-  base::UniqueFile held(CreateFileW(Plugins(L"zz_last.rb.vq-new").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  const std::wstring leftover = Plugins(kOldLoader) + L".vq-new";
+  WriteBytes(leftover, "held leftover");
+  base::UniqueFile held(CreateFileW(leftover.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
 
   ExtractResult result = Extract(Update(20));
 
   EXPECT_EQ(result.status, ExtractStatus::kCannotWrite);
-  EXPECT_EQ(result.subject, Plugins(L"zz_last.rb"));
+  EXPECT_EQ(result.subject, Plugins(kOldLoader));
   // The folder the install made for its own files is gone again.
   EXPECT_EQ(TakeSnapshot(plugins_), before);
 
@@ -281,10 +283,14 @@ class FolderLink {
   bool unix_ = false;
 };
 
+// The plug-in's folder itself a junction, and one inside it.
 TEST_F(AllOrNothingTest, JunctionOnAWrittenPathIsRefusedAndItsTargetUntouched) {
   const std::wstring outside = root_ + L"\\outside";
-  for (const std::wstring& linked : {std::wstring(L"linked"), std::wstring(L"vorlin_yun_quillo_toolbar\\linked")}) {
+  for (const std::wstring& linked :
+       {std::wstring(L"vorlin_yun_quillo_toolbar"), std::wstring(L"vorlin_yun_quillo_toolbar\\linked")}) {
     SCOPED_TRACE(Narrow(linked));
+    SetUp();
+    RemoveTree(Plugins(linked));
     CreateFolders(outside);
     WriteBytes(outside + L"\\keep.rb", "outside the Plugins folder");
     std::vector<SnapshotItem> outsideBefore = TakeSnapshot(outside);

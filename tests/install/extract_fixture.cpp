@@ -93,6 +93,8 @@ ExtractResult ExtractTest::ExpectRefusedUnchanged(const std::vector<ZipEntry>& e
   return ExpectRefusedUnchangedBytes(BuildZip(entries, options));
 }
 
+void ExtractTest::TakeFreshSiblingName() { WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar.vq-new"), "left over"); }
+
 std::vector<ZipEntry> ExtractTest::GoodEntries() {
   ZipEntry loader;
   loader.name = "vorlin_yun_quillo_toolbar.rb";

@@ -34,6 +34,10 @@ class ExtractTest : public ::testing::Test {
   ExtractResult ExpectRefusedUnchanged(const std::vector<ZipEntry>& entries, const ZipOptions& options = {});
   ExtractResult ExpectRefusedUnchangedBytes(const std::string& archive);
 
+  // A file under the name the plug-in's folder is written under as a fresh sibling, as an install
+  // that left no record could leave it: from then on that folder is written file by file.
+  void TakeFreshSiblingName();
+
   std::wstring root_;
   std::wstring plugins_;
   std::wstring package_;

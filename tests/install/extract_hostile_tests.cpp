@@ -52,33 +52,53 @@ TEST_P(RefusedNameExtract, AfterGoodEntriesWritesNothing) {
   ExpectStatus(ExpectRefusedUnchanged(AfterGoodEntries(entry)), ExtractStatus::kNameRefused, Named(GetParam()));
 }
 
+// The same names inside the plug-in's folder, where the rule for the top cannot refuse them in
+// their place; those that only mean something at the start of a name are left out.
+std::vector<NameCase> InPluginFolder(const std::vector<NameCase>& names) {
+  std::vector<NameCase> inside;
+  for (const NameCase& name : names) {
+    const std::string& raw = name.raw;
+    if (raw.empty() || raw[0] == '/' || raw[0] == '\\' || (raw.size() > 1 && raw[1] == ':')) continue;
+    inside.push_back({name.label, "vorlin_yun_quillo_toolbar/" + raw, name.utf8});
+  }
+  return inside;
+}
+
 INSTANTIATE_TEST_SUITE_P(AnyCodePage, RefusedNameExtract, ::testing::ValuesIn(RefusedNames()),
                          [](const auto& info) { return NameCaseLabel(info.param); });
 INSTANTIATE_TEST_SUITE_P(CodePage936, RefusedNameExtract, ::testing::ValuesIn(RefusedNamesIn936()),
                          [](const auto& info) { return NameCaseLabel(info.param); });
+INSTANTIATE_TEST_SUITE_P(AnyCodePageInPluginFolder, RefusedNameExtract, ::testing::ValuesIn(InPluginFolder(RefusedNames())),
+                         [](const auto& info) { return NameCaseLabel(info.param); });
+INSTANTIATE_TEST_SUITE_P(CodePage936InPluginFolder, RefusedNameExtract,
+                         ::testing::ValuesIn(InPluginFolder(RefusedNamesIn936())),
+                         [](const auto& info) { return NameCaseLabel(info.param); });
 
 TEST_F(ExtractTest, NameOfMoreThan512BytesIsRefusedNotCut) {
-  // Cut to 512 bytes the name would be a harmless-looking "aaa...aaa.rb".
-  std::string name = std::string(509, 'a') + ".rb" + "/../../evil.rb";
+  // Cut to 512 bytes the name would be a harmless-looking "vorlin_yun_quillo_toolbar/aaa...aaa.rb".
+  const std::string folder = "vorlin_yun_quillo_toolbar/";
+  std::string name = folder + std::string(509 - folder.size(), 'a') + ".rb" + "/../../evil.rb";
   ExpectRefusedUnchanged(AfterGoodEntries(File(name, "evil")));
 }
 
 TEST_F(ExtractTest, NameWithAZeroByteIsRefusedNotCut) {
-  ExpectRefusedUnchanged(AfterGoodEntries(File(std::string("harmless.rb\0/../../evil.rb", 26), "evil")));
+  ExpectRefusedUnchanged(
+      AfterGoodEntries(File(std::string("vorlin_yun_quillo_toolbar/harmless.rb\0/../../evil.rb", 52), "evil")));
 }
 
 TEST_F(ExtractTest, PathBeyondTheSystemLimitIsRefused) {
-  std::string name;
+  std::string name = "vorlin_yun_quillo_toolbar/";
   while (name.size() < 230) name += "folder/";
   ExpectRefusedUnchanged(AfterGoodEntries(File(name + "x.rb", "deep")));
 }
 
 TEST_F(ExtractTest, TwoEntriesForOneFileAreRefused) {
   const std::vector<std::pair<std::string, std::string>> pairs = {
-      {"twice.rb", "twice.rb"},
-      {"Twice.RB", "twice.rb"},
-      {"twice.rb", "twice.rb."},
-      {"dir/twice.rb", "dir\\twice.rb"},
+      {"vorlin_yun_quillo_toolbar/twice.rb", "vorlin_yun_quillo_toolbar/twice.rb"},
+      {"vorlin_yun_quillo_toolbar/Twice.RB", "VORLIN_YUN_QUILLO_TOOLBAR/twice.rb"},
+      {"vorlin_yun_quillo_toolbar/twice.rb", "vorlin_yun_quillo_toolbar/twice.rb."},
+      {"vorlin_yun_quillo_toolbar/dir/twice.rb", "vorlin_yun_quillo_toolbar\\dir\\twice.rb"},
+      {"vorlin_yun_quillo_toolbar/dir/twice.rb", "vorlin_yun_quillo_toolbar /dir. /twice.rb"},
       {"vorlin_yun_quillo_toolbar.rb", "VORLIN_YUN_QUILLO_TOOLBAR.rb"},  // also a file of GoodEntries
   };
   for (const auto& [first, second] : pairs) {
@@ -93,23 +113,61 @@ TEST_F(ExtractTest, TwoEntriesForOneFileAreRefused) {
 }
 
 TEST_F(ExtractTest, FileWhereAFolderGoesIsRefused) {
-  ZipEntry folder = File("thing/", "");
+  ZipEntry folder = File("vorlin_yun_quillo_toolbar/thing/", "");
   const std::vector<std::vector<ZipEntry>> packages = {
-      {File("thing", "file"), File("thing/inner.rb", "inner")},
-      {File("thing/inner.rb", "inner"), File("thing", "file")},
-      {File("thing", "file"), folder},
-      {folder, File("THING", "file")},
-      // Already on disk: the plug-in subfolder as a file, another plug-in's file as a folder.
+      {File("vorlin_yun_quillo_toolbar/thing", "file"), File("vorlin_yun_quillo_toolbar/thing/inner.rb", "inner")},
+      {File("vorlin_yun_quillo_toolbar/thing/inner.rb", "inner"), File("vorlin_yun_quillo_toolbar/thing", "file")},
+      {File("vorlin_yun_quillo_toolbar/thing", "file"), folder},
+      {folder, File("VORLIN_YUN_QUILLO_TOOLBAR/THING", "file")},
+      // Already on disk: the plug-in's folder and its subfolder as a file, its core file as a folder.
       {File("vorlin_yun_quillo_toolbar", "file")},
       {File("vorlin_yun_quillo_toolbar/core", "file")},
-      {File("other_plugin.rb/inner.rb", "inner")},
-      {File("other_plugin.rb/", "")},
+      {File("vorlin_yun_quillo_toolbar/core/old.rb/inner.rb", "inner")},
+      {File("vorlin_yun_quillo_toolbar/core/old.rb/", "")},
   };
   for (size_t i = 0; i < packages.size(); ++i) {
     SCOPED_TRACE(i);
     std::vector<ZipEntry> entries = GoodEntries();
     entries.insert(entries.end(), packages[i].begin(), packages[i].end());
     EXPECT_EQ(ExpectRefusedUnchanged(entries).status, ExtractStatus::kNameRefused);
+  }
+}
+
+// The package names the plug-in's loader and folder at the top, nothing of anyone else's: not
+// another vendor's file or folder, not a second folder of its own, not the folder's name as a file
+// nor the loader's as a folder. Refused over an earlier install and into a folder without one.
+TEST_F(ExtractTest, NamesAtTheTopOtherThanThePluginsAreRefused) {
+  const std::vector<ZipEntry> foreign = {
+      File("other_vendor.rb", "another vendor's loader"),
+      File("other_vendor/core.rb", "another vendor's core"),
+      File("other_vendor/", ""),
+      File("vorlin_extra/extra.rb", "a second folder"),
+      File("vorlin_yun_quillo_toolbar_extra/extra.rb", "a second folder"),
+      File("other_plugin.rb", "over someone else's file"),
+      File("other_plugin.rb/inner.rb", "someone else's file as a folder"),
+      File("vorlin_yun_quillo_toolbar", "the folder's name as a file"),
+      File("vorlin_yun_quillo_toolbar.rb/inner.rb", "the loader's name as a folder"),
+      File("vorlin_yun_quillo_toolbar.rb.txt", "the loader's name and more"),
+      File("vorlin_yun_quillo_toolbar.rbz", "the loader's name and more"),
+  };
+  for (const ZipEntry& entry : foreign) {
+    std::vector<ZipEntry> first = {entry};
+    for (const ZipEntry& good : GoodEntries()) first.push_back(good);
+    const std::pair<const char*, std::vector<ZipEntry>> packages[] = {
+        {"alone", {entry}}, {"after sound entries", AfterGoodEntries(entry)}, {"before sound entries", first}};
+    for (bool earlier : {true, false}) {
+      for (const auto& [where, package] : packages) {
+        SCOPED_TRACE(entry.name + ", " + where + (earlier ? ", over an earlier install" : ", as a first install"));
+        SetUp();
+        if (!earlier) {
+          SetFileAttributesW(Plugins(kOldLoader).c_str(), FILE_ATTRIBUTE_NORMAL);
+          ASSERT_TRUE(DeleteFileW(Plugins(kOldLoader).c_str()));
+          RemoveTree(Plugins(L"vorlin_yun_quillo_toolbar"));
+        }
+        ExpectStatus(ExpectRefusedUnchanged(package), ExtractStatus::kNameRefused, base::FromAnsi(entry.name));
+        EXPECT_EQ(ReadBytes(Plugins(kOtherPlugin)), "someone else's");
+      }
+    }
   }
 }
 
@@ -240,7 +298,7 @@ TEST_F(ExtractTest, DeclaredSizesBeyondFreeSpaceAreRefused) {
   ASSERT_TRUE(GetDiskFreeSpaceExW(plugins_.c_str(), &free, nullptr, nullptr));
   uint64_t needed = free.QuadPart / 0xFFFFFFF0ULL + 2;
   for (uint64_t i = 0; i < needed; ++i) {
-    ZipEntry e = File("bomb" + std::to_string(i) + ".rb", "x");
+    ZipEntry e = File("vorlin_yun_quillo_toolbar/bomb" + std::to_string(i) + ".rb", "x");
     e.declaredSize = 0xFFFFFFF0u;
     entries.push_back(e);
   }
@@ -260,7 +318,7 @@ TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating)
   uint64_t count = 2 * free.QuadPart / each + 2;
 
   std::vector<ZipEntry> entries = GoodEntries();
-  ZipEntry shared = File("zeros000000.bin", "");
+  ZipEntry shared = File("vorlin_yun_quillo_toolbar/zeros000000.bin", "");
   shared.compressed = DeflatedZeros(each);
   shared.declaredSize = each;
   shared.crc = Crc32OfZeros(each);
@@ -268,11 +326,11 @@ TEST_F(ExtractTest, OverlappingEntriesBeyondFreeSpaceAreRefusedWithoutInflating)
   size_t sharedIndex = entries.size() - 1;
   for (uint64_t i = 1; i < count; ++i) {
     std::string number = std::to_string(i);
-    ZipEntry e = File("zeros" + std::string(6 - number.size(), '0') + number + ".bin", "");
+    ZipEntry e = File("vorlin_yun_quillo_toolbar/zeros" + std::string(6 - number.size(), '0') + number + ".bin", "");
     e.sharesDataOf = sharedIndex;
     entries.push_back(e);
   }
-  ZipEntry last = File("zzz.rb", Text(10000));
+  ZipEntry last = File("vorlin_yun_quillo_toolbar/zzz.rb", Text(10000));
   last.damage = Damage::kInvalidBlock;
   entries.push_back(last);
   ExpectStatus(ExpectRefusedUnchanged(entries), ExtractStatus::kNotWhole);

@@ -67,14 +67,15 @@ TEST_F(LinkTest, AFolderSwappedForALinkAfterTheChecksIsNotWrittenThrough) {
   };
   for (const SwapCase& c : cases) {
     SCOPED_TRACE(c.what);
+    // The fresh sibling's name taken: the folder is written file by file.
+    if (!c.oneFolder) TakeFreshSiblingName();
     const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
     std::vector<ZipEntry> entries = GoodEntries();
     if (c.oneFolder) {
       entries.push_back(File("vorlin_yun_quillo_toolbar/core/new.rb", "new core"));
     } else {
-      // Two folders of its own: no folder is swapped whole; the one file in the linked folder is new.
-      entries = {File("vorlin_yun_quillo_toolbar.rb", "loader"), File("vorlin_yun_quillo_toolbar/core/new.rb", "new"),
-                 File("vorlin_extra/extra.rb", "extra")};
+      // The one file in the linked folder is new.
+      entries = {File("vorlin_yun_quillo_toolbar.rb", "loader"), File("vorlin_yun_quillo_toolbar/core/new.rb", "new")};
     }
     bool swapped = false;
     extractPointReached = [&](ExtractPoint point) {
@@ -163,8 +164,8 @@ TEST_F(LinkTest, TheRecoveryLeavesALinkUnderARecordedNameAlone) {
   const std::string loaderData = "the new loader";
   const RecordedCase cases[] = {
       {"staged copy, undone", L"vorlin_yun_quillo_toolbar.rb.vq-new", Loader::kOld, RecoveryStatus::kRestored},
-      {"kept-back copy, put back", L"vorlin_yun_quillo_toolbar.rb.vq-old", Loader::kMissing,
-       RecoveryStatus::kIncomplete},
+      {"kept-back copy, nothing to put back", L"vorlin_yun_quillo_toolbar.rb.vq-old", Loader::kMissing,
+       RecoveryStatus::kNeitherWhole},
       {"kept-back copy, finished", L"vorlin_yun_quillo_toolbar.rb.vq-old", Loader::kNew, RecoveryStatus::kKeptNew},
   };
   for (const RecordedCase& c : cases) {
@@ -185,8 +186,8 @@ TEST_F(LinkTest, TheRecoveryLeavesALinkUnderARecordedNameAlone) {
     RecoveryResult recovered = RecoverInterruptedInstall(PluginsAnsi());
 
     EXPECT_EQ(recovered.status, c.status);
-    if (c.status == RecoveryStatus::kIncomplete) {
-      EXPECT_EQ(recovered.subject, Plugins(c.link));
+    if (c.status == RecoveryStatus::kNeitherWhole) {
+      EXPECT_EQ(recovered.subject, Plugins(kOldLoader));
     }
     EXPECT_EQ(TakeSnapshot(outside_), outsideBefore_);
     EXPECT_EQ(ReadBytes(Plugins(c.link)), kWork) << "the link itself stays";
@@ -236,20 +237,31 @@ TEST_F(LinkTest, APluginsFolderReachedThroughALinkStillInstallsAndUpdates) {
 // ---- A name that is another file's short name ----
 
 // Windows finds a file by its short (8.3) name too: an entry of that name would overwrite the file.
+// At the top only the plug-in's own names may stand, so the file is one in the plug-in's folder,
+// written whole as a fresh sibling or file by file.
 TEST_F(LinkTest, AnEntryNamedAsAnotherFilesShortNameIsRefusedNamingThatFile) {
-  WIN32_FIND_DATAW found{};
-  HANDLE find = FindFirstFileW(Plugins(kOldLoader).c_str(), &found);
-  ASSERT_NE(find, INVALID_HANDLE_VALUE);
-  FindClose(find);
-  const std::wstring shortName = found.cAlternateFileName;
-  if (shortName.empty()) GTEST_SKIP() << "this file system gives no short names";
+  const std::wstring settings = Plugins(L"vorlin_yun_quillo_toolbar\\core\\toolbar_settings.rb");
+  for (bool fileByFile : {false, true}) {
+    SCOPED_TRACE(fileByFile ? "file by file" : "fresh sibling");
+    SetUp();
+    if (fileByFile) TakeFreshSiblingName();
+    WriteBytes(settings, "the user's settings");
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileW(settings.c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    const std::wstring shortName = found.cAlternateFileName;
+    if (shortName.empty()) GTEST_SKIP() << "this file system gives no short names";
 
-  std::vector<ZipEntry> entries = GoodEntries();
-  entries[0].name = Narrow(shortName);
-  ExtractResult result = ExpectRefusedUnchanged(entries);
+    std::vector<ZipEntry> entries = GoodEntries();
+    entries.push_back(File("vorlin_yun_quillo_toolbar/core/" + Narrow(shortName), "over the settings"));
+    ExtractResult result = ExpectRefusedUnchanged(entries);
 
-  EXPECT_EQ(result.status, ExtractStatus::kShortNameClash) << Narrow(shortName);
-  EXPECT_EQ(result.subject, Plugins(kOldLoader));
+    EXPECT_EQ(result.status, ExtractStatus::kShortNameClash) << Narrow(shortName);
+    EXPECT_EQ(result.subject, settings);
+    EXPECT_EQ(ReadBytes(settings), "the user's settings");
+    TearDown();
+  }
 }
 
 }  // namespace

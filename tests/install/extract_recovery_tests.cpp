@@ -251,12 +251,13 @@ TEST_F(RecoveryTest, PutBackThatFailsIsNamedAndTheNextStartFinishesIt) {
 // The recovery removes a file from a final name only when it is the install's own (of the recorded
 // size); anything else there stays, and a kept copy that cannot come back then stays too.
 TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
-  const std::wstring core = Plugins(kOldCoreFile), kept = core + L".vq-old", fresh = Plugins(L"fresh.rb");
+  const std::wstring core = Plugins(kOldCoreFile), kept = core + L".vq-old",
+                     fresh = Plugins(L"vorlin_yun_quillo_toolbar\\fresh.rb");
   ASSERT_TRUE(MoveFileW(core.c_str(), kept.c_str()));
   WriteBytes(core, "someone else's core");
   WriteBytes(fresh, "someone else's fresh");
   InstallJournal journal;
-  journal.files = {{"vorlin_yun_quillo_toolbar\\core\\old.rb", true, 5, 0}, {"fresh.rb", false, 5, 0}};
+  journal.files = {{"vorlin_yun_quillo_toolbar\\core\\old.rb", true, 5, 0}, {"vorlin_yun_quillo_toolbar\\fresh.rb", false, 5, 0}};
   ASSERT_TRUE(WriteJournal(PluginsAnsi() + "\\", journal));
 
   RecoveryResult recovered = RecoverInterruptedInstall(PluginsAnsi());

@@ -16,6 +16,7 @@
 #include "base/text.h"
 #include "install/archive/file_steps.h"
 #include "install/install_page.h"
+#include "install/install_package.h"
 #include "install/package_download.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
@@ -169,6 +170,7 @@ class InstallPageTest : public ::testing::Test {
   }
   void TearDown() override {
     PumpUntil([] { return !DownloadInProgress(); }, 10000);
+    StopFinishing();
     if (host_) DestroyWindow(host_->hwnd);
     server_.Stop();
     fs::remove_all(root_);
@@ -318,20 +320,27 @@ BOOL WINAPI FillingDisk(HANDLE file, LPCVOID data, DWORD length, LPDWORD written
   return WriteFile(file, data, length, written, overlapped);
 }
 
-// An update swaps in the plug-in's folder and deletes the earlier copy while the success box is up:
-// by the time the page is idle again, only the new version is there, with the file the package
-// does not name carried over, and no copy or record of the install's own.
-TEST_F(InstallPageTest, AnUpdateLeavesOnlyTheNewVersionWhenThePageIsIdle) {
+// An update swaps in the plug-in's folder; the earlier copy goes on a thread of its own that
+// nobody waits for, and soon only the new version is there, with the file the package does not
+// name carried over, and no copy or record of the install's own.
+TEST_F(InstallPageTest, AnUpdateSoonLeavesOnlyTheNewVersion) {
   PlantEarlierInstall();
   server_.Route(kPackagePath, vqtest::Response::Ok(GoodPackage()));
   answerer_.AnswerNextWith(IDOK);  // the overwrite question
   EXPECT_EQ(InstallAndWait(1).text, L"安装成功！");
   ExpectIdle();
+  const std::vector<std::wstring> expected{L"vorlin_yun_quillo_toolbar", L"vorlin_yun_quillo_toolbar.rb",
+                                           L"vorlin_yun_quillo_toolbar\\core", L"vorlin_yun_quillo_toolbar\\core\\main.rb",
+                                           L"vorlin_yun_quillo_toolbar\\old.rb"};
   std::vector<std::wstring> paths;
-  for (const ziptest::SnapshotItem& item : ziptest::TakeSnapshot(Plugins())) paths.push_back(item.path);
-  EXPECT_THAT(paths, ::testing::ElementsAre(L"vorlin_yun_quillo_toolbar", L"vorlin_yun_quillo_toolbar.rb",
-                                            L"vorlin_yun_quillo_toolbar\\core", L"vorlin_yun_quillo_toolbar\\core\\main.rb",
-                                            L"vorlin_yun_quillo_toolbar\\old.rb"));
+  PumpUntil(
+      [&] {
+        paths.clear();
+        for (const ziptest::SnapshotItem& item : ziptest::TakeSnapshot(Plugins())) paths.push_back(item.path);
+        return paths == expected;
+      },
+      30000);
+  EXPECT_EQ(paths, expected);
 }
 
 // A body without a length that never ends stops at the limit with its sentence, and what came is

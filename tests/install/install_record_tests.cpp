@@ -1,0 +1,519 @@
+// The install's record across its whole life: written whole, read back as untrusted input, acted
+// on only within the plug-in's own names, held by one process at a time, and trusted to call a
+// version whole only when the files' bytes say so.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/folder_lock.h"
+#include "base/handles.h"
+#include "base/text.h"
+#include "install/archive/file_steps.h"
+#include "install/archive/install_journal.h"
+#include "install/archive/install_recovery.h"
+#include "install/extract_fixture.h"
+#include "install/install_package.h"
+#include "support/start_process.h"
+
+namespace ziptest {
+namespace {
+
+constexpr wchar_t kRecord[] = L"vorlin_yun_quillo_toolbar.vq-journal";
+constexpr wchar_t kSetAside[] = L"vorlin_yun_quillo_toolbar.vq-damaged";
+
+bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string Hex(uint32_t value) {
+  char text[9];
+  snprintf(text, sizeof text, "%08lx", static_cast<unsigned long>(value));
+  return text;
+}
+
+class RecordTest : public ExtractTest {
+ protected:
+  void TearDown() override {
+    fileStepFault = nullptr;
+    ExtractTest::TearDown();
+  }
+  std::string Folder() const { return PluginsAnsi() + "\\"; }
+  RecoveryResult Recover() { return RecoverInterruptedInstall(PluginsAnsi()); }
+  void WriteRecord(const std::string& text) { WriteBytes(Plugins(kRecord), text); }
+
+  // The plug-in in one version, laid out as an install leaves it; every file's data tells the version.
+  static std::vector<ZipEntry> Version(int version, size_t parts = 3) {
+    const std::string tag = "v" + std::to_string(version) + " ";
+    std::vector<ZipEntry> entries{File("vorlin_yun_quillo_toolbar.rb", tag + "loader"),
+                                  File("vorlin_yun_quillo_toolbar/core/main.rb", tag + "main")};
+    for (size_t i = 0; i < parts; ++i)
+      entries.push_back(File("vorlin_yun_quillo_toolbar/core/part" + std::to_string(i) + ".rb", tag + std::string(50 + i, 'x')));
+    return entries;
+  }
+};
+
+// ---- The record's own round trip ----
+
+InstallJournal EveryKindOfLine() {
+  InstallJournal journal;
+  journal.swapFolder = "vorlin_yun_quillo_toolbar";
+  journal.swapHadEarlier = true;
+  journal.earlierFolders = {"core", "core\\deep"};
+  journal.earlierFiles = {"core\\old.rb", "core\\deep\\x.rb", "settings.ini"};
+  journal.carriedFiles = {"settings.ini"};
+  journal.createdFolders = {"vorlin_yun_quillo_toolbar.vq-new", "vorlin_yun_quillo_toolbar.vq-new\\core"};
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 14, 0x0123abcd, false},
+                   {"vorlin_yun_quillo_toolbar\\core\\main.rb", false, 7, 0xffffffff, true}};
+  return journal;
+}
+
+TEST_F(RecordTest, ARecordReadsBackAsItWasWritten) {
+  const InstallJournal written = EveryKindOfLine();
+  ASSERT_TRUE(WriteJournal(Folder(), written));
+  InstallJournal read;
+  ASSERT_EQ(ReadJournal(Folder(), read), JournalState::kWhole);
+  EXPECT_EQ(read.swapFolder, written.swapFolder);
+  EXPECT_EQ(read.swapHadEarlier, written.swapHadEarlier);
+  EXPECT_EQ(read.earlierFolders, written.earlierFolders);
+  EXPECT_EQ(read.earlierFiles, written.earlierFiles);
+  EXPECT_EQ(read.carriedFiles, written.carriedFiles);
+  EXPECT_EQ(read.createdFolders, written.createdFolders);
+  ASSERT_EQ(read.files.size(), written.files.size());
+  for (size_t i = 0; i < read.files.size(); ++i) {
+    EXPECT_EQ(read.files[i].path, written.files[i].path);
+    EXPECT_EQ(read.files[i].replaces, written.files[i].replaces);
+    EXPECT_EQ(read.files[i].swapped, written.files[i].swapped);
+    EXPECT_EQ(read.files[i].size, written.files[i].size);
+    EXPECT_EQ(read.files[i].crc, written.files[i].crc);
+  }
+}
+
+// Cut anywhere, a record is never whole. With nothing changed on disk it is the record of an
+// install stopped before its first change and simply goes; with the install's copies on disk it
+// can only be one that was tampered with, and nothing in it is acted on.
+TEST_F(RecordTest, ARecordCutAnywhereIsNeverTakenAsWhole) {
+  ASSERT_TRUE(WriteJournal(Folder(), EveryKindOfLine()));
+  const std::string whole = ReadBytes(Plugins(kRecord));
+  for (size_t cut = 0; cut < whole.size(); ++cut) {
+    WriteRecord(whole.substr(0, cut));
+    InstallJournal read;
+    ASSERT_EQ(ReadJournal(Folder(), read), JournalState::kCut) << "cut at byte " << cut;
+  }
+  ASSERT_TRUE(DeleteFileW(Plugins(kRecord).c_str()));
+  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+  WriteRecord(whole.substr(0, whole.size() - 4));
+  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
+  EXPECT_FALSE(Exists(Plugins(kRecord)));
+  EXPECT_EQ(TakeSnapshot(plugins_), before);
+
+  WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old"), "a kept-back loader");
+  WriteRecord(whole.substr(0, whole.size() - 4));
+  const std::vector<SnapshotItem> changed = TakeSnapshot(plugins_);
+  EXPECT_EQ(Recover().status, RecoveryStatus::kDamaged);
+  EXPECT_FALSE(Exists(Plugins(kRecord)));
+  EXPECT_EQ(ReadBytes(Plugins(kSetAside)), whole.substr(0, whole.size() - 4));
+  DeleteFileW(Plugins(kSetAside).c_str());
+  std::vector<SnapshotItem> after = TakeSnapshot(plugins_);
+  std::vector<SnapshotItem> expected = changed;
+  expected.erase(std::remove_if(expected.begin(), expected.end(), [](const SnapshotItem& item) { return item.path == kRecord; }),
+                 expected.end());
+  EXPECT_EQ(after, expected);
+}
+
+// ---- Records that the program did not write ----
+
+struct HostileRecord {
+  const char* label;
+  std::function<std::string(const std::string& outside)> text;  // outside: a folder beside Plugins
+};
+void PrintTo(const HostileRecord& record, std::ostream* out) { *out << record.label; }
+
+std::string Head() { return "vq-journal 1\n"; }
+std::string Line(const std::string& kind, const std::string& rest) { return kind + "\t" + rest + "\n"; }
+std::string NewFile(const std::string& path, const std::string& data, int kind = 0) {
+  return "F\t" + std::to_string(kind) + "\t" + std::to_string(data.size()) + "\t" + Hex(Crc32Of(data)) + "\t" + path + "\n";
+}
+
+std::vector<HostileRecord> HostileRecords() {
+  return {
+      {"FolderUpOne", [](auto) { return Head() + Line("D", "..\\outside\\empty1") + "end\n"; }},
+      {"FolderUpTwo", [](auto) { return Head() + Line("D", "..\\..\\outside\\empty2") + "end\n"; }},
+      {"FolderUpInsideThePluginsName",
+       [](auto) { return Head() + Line("D", "vorlin_yun_quillo_toolbar\\..\\..\\outside\\empty1") + "end\n"; }},
+      {"FolderAbsolute", [](const std::string& outside) { return Head() + Line("D", outside + "\\empty1") + "end\n"; }},
+      {"FolderOfAnotherVendor", [](auto) { return Head() + Line("D", "other_vendor") + "end\n"; }},
+      {"FileOfAnotherVendor",
+       [](auto) { return Head() + NewFile("other_vendor.rb", "not the plug-in's") + "end\n"; }},
+      {"FileInAnotherVendorsFolder",
+       [](auto) { return Head() + NewFile("other_vendor\\core.rb", "not the plug-in's") + "end\n"; }},
+      {"SwapOfAnotherVendorsFolder",
+       [](auto) { return Head() + Line("S", "1\tother_vendor") + Line("O", "core.rb") + "end\n"; }},
+      {"EarlierFileUpOne",
+       [](auto) {
+         return Head() + Line("S", "1\tvorlin_yun_quillo_toolbar") + Line("O", "..\\other_vendor.rb") + "end\n";
+       }},
+      {"DriveInAName", [](auto) { return Head() + NewFile("vorlin_yun_quillo_toolbar\\C:x.rb", "x") + "end\n"; }},
+      {"UnknownLine", [](auto) { return Head() + Line("X", "vorlin_yun_quillo_toolbar.rb") + "end\n"; }},
+      {"KindOutOfRange", [](auto) { return Head() + "F\t7\t1\t00000000\tvorlin_yun_quillo_toolbar.rb\nend\n"; }},
+      {"LinesAfterTheEnd", [](auto) { return Head() + "end\n" + Line("D", "..\\outside\\empty1"); }},
+      {"TooManyLines",
+       [](auto) {
+         std::string text = Head();
+         for (size_t i = 0; i < kMaxJournalLines; ++i) text += "D\tvorlin_yun_quillo_toolbar\\d\n";
+         return text + "end\n";
+       }},
+      {"TooLarge",
+       [](auto) { return Head() + "D\tvorlin_yun_quillo_toolbar\\" + std::string(kMaxJournalBytes, 'a') + "\nend\n"; }},
+  };
+}
+
+class HostileRecordTest : public RecordTest, public ::testing::WithParamInterface<HostileRecord> {};
+
+// Nothing outside the plug-in's own names changes, the record is set aside under a name of its
+// own, and it no longer stands in the way of an install.
+TEST_P(HostileRecordTest, NothingInItIsActedOn) {
+  const std::wstring outside = root_ + L"\\SketchUp 2021\\SketchUp\\outside";
+  CreateFolders(outside + L"\\empty1");
+  CreateFolders(root_ + L"\\SketchUp 2021\\outside\\empty2");
+  CreateFolders(Plugins(L"other_vendor"));
+  WriteBytes(Plugins(L"other_vendor.rb"), "not the plug-in's");
+  WriteBytes(Plugins(L"other_vendor\\core.rb"), "not the plug-in's");
+  const std::string text = GetParam().text(Narrow(outside));
+  WriteRecord(text);
+  const std::vector<SnapshotItem> around = TakeSnapshot(root_);
+
+  RecoveryResult recovered = Recover();
+  EXPECT_EQ(recovered.status, RecoveryStatus::kDamaged);
+  EXPECT_EQ(recovered.subject, Plugins(kSetAside));
+  EXPECT_FALSE(Exists(Plugins(kRecord)));
+  EXPECT_EQ(ReadBytes(Plugins(kSetAside)).size(), text.size());
+  ASSERT_TRUE(MoveFileW(Plugins(kSetAside).c_str(), Plugins(kRecord).c_str()));
+  EXPECT_EQ(TakeSnapshot(root_), around);
+
+  ASSERT_TRUE(DeleteFileW(Plugins(kRecord).c_str()));
+  WriteRecord(text);
+  EXPECT_TRUE(Extract(Version(1)));
+  EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb")), "v1 loader");
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, HostileRecordTest, ::testing::ValuesIn(HostileRecords()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A folder under the record's name is no record either: it is moved aside instead of refusing
+// every install from then on.
+TEST_F(RecordTest, AFolderUnderTheRecordsNameIsMovedAsideAndInstallsGoOn) {
+  CreateFolders(Plugins(kRecord) + L"\\inside");
+  EXPECT_EQ(Recover().status, RecoveryStatus::kDamaged);
+  EXPECT_TRUE(Exists(Plugins(kSetAside) + L"\\inside"));
+  EXPECT_TRUE(Extract(Version(1)));
+}
+
+// ---- One process at a time ----
+
+// An update runs in another process; this one's recovery and install meanwhile are told that the
+// folder is busy and touch nothing, and the folder ends as exactly the new version.
+TEST_F(RecordTest, ASecondProcessLeavesARunningInstallAlone) {
+  ASSERT_TRUE(Extract(Version(1, 1500)));
+  WriteBytes(package_, BuildZip(Version(2, 1500)));
+  const std::wstring runner = ExtractRunnerPath();
+  ASSERT_FALSE(runner.empty()) << "VQ_EXTRACT_RUNNER names the runner";
+  std::wstring command = L"\"" + runner + L"\" \"" + package_ + L"\" \"" + plugins_ + L"\"";
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(vqtest::StartProcess(runner.c_str(), command.data(), nullptr, &startup, &started));
+  base::UniqueHandle process(started.hProcess), thread(started.hThread);
+  const DWORD deadline = GetTickCount() + 120000;
+  while (!Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-new\\core\\part700.rb")) && GetTickCount() < deadline &&
+         WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)
+    Sleep(1);
+  ASSERT_EQ(WaitForSingleObject(process.get(), 0), WAIT_TIMEOUT) << "the install ended before the second process acted";
+
+  RecoveryResult recovered = Recover();
+  EXPECT_EQ(recovered.status, RecoveryStatus::kBusy);
+  const std::string second = Narrow(root_) + "\\second.rbz";
+  WriteBytes(base::FromAnsi(second), BuildZip(Version(3)));
+  EXPECT_EQ(ExtractZipPackage(second, PluginsAnsi(), nullptr).status, ExtractStatus::kBusy);
+
+  ASSERT_EQ(WaitForSingleObject(process.get(), 180000), WAIT_OBJECT_0);
+  DWORD code = 99;
+  GetExitCodeProcess(process.get(), &code);
+  EXPECT_EQ(code, static_cast<DWORD>(ExtractStatus::kDone));
+  for (const ZipEntry& entry : Version(2, 1500)) {
+    std::wstring relative = base::FromAnsi(entry.name);
+    for (wchar_t& c : relative)
+      if (c == L'/') c = L'\\';
+    ASSERT_EQ(ReadBytes(Plugins(relative)), entry.data) << entry.name;
+  }
+  for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-new", L"vorlin_yun_quillo_toolbar.vq-old",
+                                  L"vorlin_yun_quillo_toolbar.rb.vq-old", L"vorlin_yun_quillo_toolbar.vq-lock"})
+    EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+}
+
+// ---- The order of the steps on the disk ----
+
+struct Step {
+  FileStep kind;
+  std::string path;
+};
+std::vector<Step>* recordedSteps = nullptr;
+DWORD RecordStep(FileStep kind, const std::string& path) {
+  recordedSteps->push_back({kind, path});
+  return 0;
+}
+
+// Every new file's data reaches the disk before any rename makes it live, the record before the
+// first change, and the record goes last, once the earlier version's copies are gone.
+TEST_F(RecordTest, DataIsOnTheDiskBeforeItGoesLiveAndTheRecordGoesLast) {
+  ASSERT_TRUE(Extract(Version(1)));
+  std::vector<Step> steps;
+  recordedSteps = &steps;
+  fileStepFault = RecordStep;
+  ASSERT_TRUE(Extract(Version(2, 5)));
+  fileStepFault = nullptr;
+  recordedSteps = nullptr;
+
+  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(steps.front().kind, FileStep::kFlush);
+  EXPECT_EQ(steps.front().path, Narrow(Plugins(kRecord)));
+  size_t flushes = 0, firstLive = steps.size();
+  for (size_t i = 0; i < steps.size(); ++i) {
+    if (steps[i].kind == FileStep::kFlush) {
+      ++flushes;
+      EXPECT_LT(i, firstLive) << "a flush after a rename made a file live: " << steps[i].path;
+    }
+    if ((steps[i].kind == FileStep::kPlace || steps[i].kind == FileStep::kFolderSwap) && firstLive == steps.size())
+      firstLive = i;
+  }
+  EXPECT_GE(flushes, 1 + Version(2, 5).size());  // the record and every new file
+  EXPECT_LT(firstLive, steps.size());
+  EXPECT_EQ(steps.back().kind, FileStep::kRemoveRecord);
+  for (size_t i = 0; i + 1 < steps.size(); ++i) EXPECT_NE(steps[i].kind, FileStep::kRemoveRecord);
+}
+
+// ---- The finishing step, left for later ----
+
+// An update leaves the earlier copy of the plug-in's folder to a step that nobody waits for; that
+// step works from the record, stops between two files when told, and whatever it left the next
+// start finishes.
+TEST_F(RecordTest, TheFinishingStepLeftForLaterWorksFromTheRecordAndMayBeStopped) {
+  ASSERT_TRUE(Extract(Version(1, 40)));
+  WriteBytes(package_, BuildZip(Version(2, 40)));
+  bool finishLater = false;
+  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
+  ASSERT_TRUE(finishLater);
+  EXPECT_TRUE(Exists(Plugins(kRecord)));
+  EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part39.rb")));
+
+  std::atomic<bool> stop{true};
+  FinishInstall(PluginsAnsi(), stop);
+  EXPECT_TRUE(Exists(Plugins(kRecord))) << "a stopped step keeps the record";
+  EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old")));
+
+  stop = false;
+  EXPECT_EQ(FinishInstall(PluginsAnsi(), stop).status, RecoveryStatus::kKeptNew);
+  for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-old", L"vorlin_yun_quillo_toolbar.rb.vq-old"})
+    EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+  EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar\\core\\part39.rb")), Version(2, 40).back().data);
+}
+
+// ---- What the recovery calls whole ----
+
+// The state a power cut can leave after the two folders swapped: the new tree in place, the
+// earlier one aside, the loader replaced with its copy kept. The record as the install wrote it.
+class SwappedStateTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    ASSERT_TRUE(Extract(Version(1)));
+    ASSERT_TRUE(DeleteFileW(Plugins(kOldCoreFile).c_str()));  // carried over, and no file of the record's
+    ASSERT_TRUE(MoveFileW(Plugins(L"vorlin_yun_quillo_toolbar").c_str(), Plugins(L"vorlin_yun_quillo_toolbar.vq-old").c_str()));
+    ASSERT_TRUE(MoveFileW(Plugins(L"vorlin_yun_quillo_toolbar.rb").c_str(), Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old").c_str()));
+    InstallJournal journal;
+    journal.swapFolder = "vorlin_yun_quillo_toolbar";
+    journal.swapHadEarlier = true;
+    journal.createdFolders = {"vorlin_yun_quillo_toolbar.vq-new", "vorlin_yun_quillo_toolbar.vq-new\\core"};
+    for (const ZipEntry& entry : Version(1)) {
+      std::string relative = entry.name.substr(sizeof "vorlin_yun_quillo_toolbar" );
+      for (char& c : relative)
+        if (c == '/') c = '\\';
+      if (entry.name.find('/') != std::string::npos) journal.earlierFiles.push_back(relative);
+    }
+    journal.earlierFolders = {"core"};
+    CreateFolders(Plugins(L"vorlin_yun_quillo_toolbar\\core"));
+    for (const ZipEntry& entry : Version(2)) {
+      std::string path = entry.name;
+      for (char& c : path)
+        if (c == '/') c = '\\';
+      WriteBytes(Plugins(base::FromAnsi(path)), entry.data);
+      JournalFile file{path, path.find('\\') == std::string::npos, entry.data.size(), Crc32Of(entry.data)};
+      file.swapped = path.find('\\') != std::string::npos;
+      journal.files.push_back(file);
+    }
+    ASSERT_TRUE(WriteJournal(Folder(), journal));
+  }
+  void ExpectVersion(int version) {
+    for (const ZipEntry& entry : Version(version)) {
+      std::wstring relative = base::FromAnsi(entry.name);
+      for (wchar_t& c : relative)
+        if (c == L'/') c = L'\\';
+      EXPECT_EQ(ReadBytes(Plugins(relative)), entry.data) << entry.name;
+    }
+    for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-new", L"vorlin_yun_quillo_toolbar.vq-old",
+                                    L"vorlin_yun_quillo_toolbar.rb.vq-old"})
+      EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+  }
+  // One new file of the same size with other bytes, as a power cut leaves it (zeros).
+  void ZeroOneNewFile() {
+    const std::wstring path = Plugins(L"vorlin_yun_quillo_toolbar\\core\\part1.rb");
+    WriteBytes(path, std::string(ReadBytes(path).size(), '\0'));
+  }
+};
+
+TEST_F(SwappedStateTest, EveryNewFileWholeFinishesTheNewVersion) {
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  ExpectVersion(2);
+}
+
+TEST_F(SwappedStateTest, ANewFileOfTheRightSizeButOtherBytesPutsTheEarlierVersionBack) {
+  ZeroOneNewFile();
+  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
+  ExpectVersion(1);
+}
+
+TEST_F(SwappedStateTest, WithTheEarlierTreeGoneADamagedNewVersionIsNeverCalledRestored) {
+  ZeroOneNewFile();
+  RemoveTree(Plugins(L"vorlin_yun_quillo_toolbar.vq-old"));
+  RecoveryResult recovered = Recover();
+  EXPECT_EQ(recovered.status, RecoveryStatus::kNeitherWhole);
+  EXPECT_EQ(recovered.subject, Plugins(L"vorlin_yun_quillo_toolbar\\core\\part1.rb"));
+  EXPECT_TRUE(Exists(Plugins(kRecord)));
+  // A new install repairs it.
+  EXPECT_TRUE(Extract(Version(3)));
+  ExpectVersion(3);
+}
+
+// The fresh sibling still there means the swap never happened, however whole its files are.
+TEST_F(SwappedStateTest, AFreshSiblingStillThereIsNeverTakenAsTheNewVersion) {
+  ASSERT_TRUE(MoveFileW(Plugins(L"vorlin_yun_quillo_toolbar").c_str(), Plugins(L"vorlin_yun_quillo_toolbar.vq-new").c_str()));
+  ASSERT_TRUE(MoveFileW(Plugins(L"vorlin_yun_quillo_toolbar.vq-old").c_str(), Plugins(L"vorlin_yun_quillo_toolbar").c_str()));
+  WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb"), "v2 loader");
+  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
+  ExpectVersion(1);
+}
+
+// A file the undo must move, held by another program: nothing is moved at all (no earlier loader
+// over a folder that is not its own), the record stays, and once the hold ends the earlier
+// version comes back whole.
+TEST_F(SwappedStateTest, AHeldFileStopsTheUndoBeforeItsFirstStep) {
+  ZeroOneNewFile();
+  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+  const std::wstring held = Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part2.rb");
+  {
+    base::UniqueFile hold(CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(hold);
+    RecoveryResult recovered = Recover();
+    EXPECT_EQ(recovered.status, RecoveryStatus::kIncomplete);
+    EXPECT_EQ(recovered.subject, held);
+  }
+  EXPECT_EQ(TakeSnapshot(plugins_), before);
+  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
+  ExpectVersion(1);
+}
+
+// ---- The user's own files in the plug-in's folder ----
+
+BY_HANDLE_FILE_INFORMATION Identity(const std::wstring& path) {
+  base::UniqueFile file(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  GetFileInformationByHandle(file.get(), &info);
+  return info;
+}
+
+// A file the package does not name is moved into the new folder, not copied: it stays the same
+// file, and an update killed or undone gives it back to the earlier folder.
+TEST_F(RecordTest, AFileThePackageDoesNotNameIsMovedNotCopied) {
+  ASSERT_TRUE(Extract(Version(1)));
+  const std::wstring mine = Plugins(L"vorlin_yun_quillo_toolbar\\core\\settings.ini");
+  WriteBytes(mine, "my settings");
+  const BY_HANDLE_FILE_INFORMATION before = Identity(mine);
+  ASSERT_TRUE(Extract(Version(2)));
+  const BY_HANDLE_FILE_INFORMATION after = Identity(mine);
+  EXPECT_EQ(ReadBytes(mine), "my settings");
+  EXPECT_EQ(after.nFileIndexLow, before.nFileIndexLow);
+  EXPECT_EQ(after.nFileIndexHigh, before.nFileIndexHigh);
+}
+
+// Held open by another program for reading, a file the package does not name would stop the
+// folder's rename on Windows: the update takes the per-file way for the folder instead, lands, and
+// leaves that file alone.
+TEST_F(RecordTest, AUserFileHeldOpenDoesNotStopTheUpdate) {
+  ASSERT_TRUE(Extract(Version(1)));
+  const std::wstring mine = Plugins(L"vorlin_yun_quillo_toolbar\\notes.txt");
+  WriteBytes(mine, "my notes");
+  {
+    base::UniqueFile reader(CreateFileW(mine.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(Extract(Version(2)));
+  }
+  EXPECT_EQ(ReadBytes(mine), "my notes");
+  for (const ZipEntry& entry : Version(2)) {
+    std::wstring relative = base::FromAnsi(entry.name);
+    for (wchar_t& c : relative)
+      if (c == L'/') c = L'\\';
+    EXPECT_EQ(ReadBytes(Plugins(relative)), entry.data) << entry.name;
+  }
+  EXPECT_FALSE(Exists(Plugins(kRecord)));
+}
+
+// ---- The per-file way ----
+
+// A kept-back copy that cannot be deleted keeps the record, so that the next start removes it.
+TEST_F(RecordTest, AKeptCopyThatCannotGoKeepsTheRecordForTheNextStart) {
+  ASSERT_TRUE(Extract({File("vorlin_yun_quillo_toolbar.rb", "v1 loader")}));
+  fileStepFault = [](FileStep kind, const std::string& path) -> DWORD {
+    const std::string kept = "vorlin_yun_quillo_toolbar.rb.vq-old";
+    return kind == FileStep::kRemove && path.size() >= kept.size() &&
+                   path.compare(path.size() - kept.size(), kept.size(), kept) == 0
+               ? ERROR_WRITE_PROTECT
+               : 0;
+  };
+  ASSERT_TRUE(Extract({File("vorlin_yun_quillo_toolbar.rb", "v2 loader")}));
+  fileStepFault = nullptr;
+  EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old")));
+  EXPECT_TRUE(Exists(Plugins(kRecord)));
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  EXPECT_FALSE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old")));
+  EXPECT_FALSE(Exists(Plugins(kRecord)));
+  EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb")), "v2 loader");
+}
+
+// ---- No folder, no recovery ----
+
+// With both variables unset the Plugins folders have no path; a record at the drive's root, where
+// an empty path would lead, is never read.
+TEST_F(RecordTest, WithoutTheVariablesNothingAtTheDrivesRootIsTouched) {
+  const std::wstring rootRecord = L"C:\\vorlin_yun_quillo_toolbar.vq-journal";
+  const std::wstring rootLoader = L"C:\\vorlin_yun_quillo_toolbar.rb";
+  WriteBytes(rootRecord, Head() + NewFile("vorlin_yun_quillo_toolbar.rb", "new") + "end\n");
+  WriteBytes(rootLoader, "someone's");
+  const std::string appData = getenv("APPDATA") ? getenv("APPDATA") : "";
+  const std::string allUsers = getenv("ALLUSERSPROFILE") ? getenv("ALLUSERSPROFILE") : "";
+  _putenv("APPDATA=");
+  _putenv("ALLUSERSPROFILE=");
+  InstallOutcome outcome = RecoverPluginFolders(L"SketchUp 2021");
+  _putenv(("APPDATA=" + appData).c_str());
+  _putenv(("ALLUSERSPROFILE=" + allUsers).c_str());
+  EXPECT_EQ(outcome.result, InstallResult::kInstalled);
+  EXPECT_EQ(ReadBytes(rootLoader), "someone's");
+  EXPECT_TRUE(Exists(rootRecord));
+  for (const char* folder : {"", "\\", "Plugins"}) EXPECT_EQ(RecoverInterruptedInstall(folder).status, RecoveryStatus::kNothing);
+  DeleteFileW(rootRecord.c_str());
+  DeleteFileW(rootLoader.c_str());
+}
+
+}  // namespace
+}  // namespace ziptest
