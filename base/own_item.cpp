@@ -64,6 +64,13 @@ CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, D
   return OpenOwnToMove(root, FromAnsi(path), share);
 }
 
+DWORD HeldOrLink(const std::string& path) {
+  UniqueFile item(CreateFileW(FromAnsi(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!item) return GetLastError();
+  return IsReparsePointHandle(item.get()) ? kLeadsElsewhere : 0;
+}
+
 CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path) {
   const std::wstring wide = FromAnsi(path);
   HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
@@ -74,7 +81,7 @@ CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path) {
     result.error = GetLastError();
     return result;
   }
-  if (!root.ReachesOwnPath(created, wide)) {
+  if (!root.ReachesOwnNewPath(created, wide)) {
     // Made by this open a moment ago, so it is the install's own wherever it lies.
     DeleteOnClose(created, 0);
     result.handle.reset();

@@ -28,6 +28,12 @@ struct CheckedOpen {
 CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, DWORD share = 0);
 CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::wstring& path, DWORD share = 0);
 
+// 0 when the item at path is free to move: no other program has it open (an open for delete
+// access that shares nothing succeeds; on Windows one open file below a folder stops the folder's
+// rename) and it is no link itself (else kLeadsElsewhere). The folders on the way are not checked:
+// the caller checks each once, in place of a path check per file.
+DWORD HeldOrLink(const std::string& path);
+
 // A new file at path for writing; a name already taken fails (ERROR_FILE_EXISTS). A new file that
 // leads elsewhere is removed again at once, empty as it is.
 CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path);

@@ -61,11 +61,14 @@ std::optional<ResolvedFolder> ResolvedFolder::Resolve(const std::wstring& folder
 }
 
 bool ResolvedFolder::ReachesOwnPath(HANDLE handle, const std::wstring& path) const {
+  return !IsReparsePointHandle(handle) && ReachesOwnNewPath(handle, path);
+}
+
+bool ResolvedFolder::ReachesOwnNewPath(HANDLE created, const std::wstring& path) const {
   const std::wstring prefix = path_ + L"\\";
-  if (!StartsWithIgnoringCase(path, prefix) || path.size() == prefix.size() || IsReparsePointHandle(handle))
-    return false;
+  if (!StartsWithIgnoringCase(path, prefix) || path.size() == prefix.size()) return false;
   const std::wstring expected = reached_ + L"\\" + path.substr(prefix.size());
-  const std::wstring reached = ReachedPath(handle);
+  const std::wstring reached = ReachedPath(created);
   return !reached.empty() && SameIgnoringCase(reached.data(), reached.size(), expected.data(), expected.size());
 }
 

@@ -33,6 +33,9 @@ class ResolvedFolder {
   // path, compared without case. False for a link or junction on the way, a file link, a
   // short name that stands for another, or a path not under Path().
   bool ReachesOwnPath(HANDLE handle, const std::wstring& path) const;
+  // The same for a file this process has just made with CREATE_NEW, which cannot be a reparse
+  // point itself (a link at the name fails the create): only the folders on the way are checked.
+  bool ReachesOwnNewPath(HANDLE created, const std::wstring& path) const;
   // True when handle leads to this folder or anywhere below it.
   bool ReachesInside(HANDLE handle) const;
 

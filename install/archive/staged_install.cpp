@@ -211,13 +211,29 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
   if (journal_.swapFolder.empty()) return true;
   const std::string final = target_ + journal_.swapFolder;
   // The held-file check of every earlier file, each open let go at once: on Windows one open
-  // file below the folder would stop its rename. A file that leads elsewhere stops the swap, as
-  // the earlier tree is deleted from these names once it is aside.
+  // file below the folder would stop its rename. A link in the earlier tree stops the swap, as the
+  // tree is deleted from these names once it is aside: each folder's path is checked once, each
+  // file only for being a link itself.
+  std::set<std::string> linkedFolders;
+  for (const std::string& folder : journal_.earlierFolders) {
+    base::CheckedOpen opened = OpenToMove(root_, final + "\\" + folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (opened.elsewhere) linkedFolders.insert(folder);
+  }
   std::vector<DWORD> errors(journal_.earlierFiles.size());
   size_t stopped = RunStepsUntilFailure(journal_.earlierFiles.size(), [&](size_t i) {
-    base::CheckedOpen earlier = OpenToMove(root_, final + "\\" + journal_.earlierFiles[i]);
-    if (!earlier) errors[i] = earlier.error;
-    return static_cast<bool>(earlier);
+    const std::string& file = journal_.earlierFiles[i];
+    if (linkedFolders.count(FolderOf(file))) {
+      errors[i] = base::kLeadsElsewhere;
+      return false;
+    }
+    const std::string path = final + "\\" + file;
+    const bool free = Retried(FileStep::kOpenToMove, path, [&] {
+      errors[i] = base::HeldOrLink(path);
+      SetLastError(errors[i]);
+      return errors[i] == 0;
+    });
+    if (!free && errors[i] == 0) errors[i] = GetLastError();  // a try the test seam failed
+    return free;
   });
   if (stopped != journal_.earlierFiles.size()) {
     failed = MoveFailed(final + "\\" + journal_.earlierFiles[stopped], errors[stopped]);
