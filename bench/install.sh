@@ -103,6 +103,7 @@ for layout in "${layouts[@]}"; do
   probe install "$runs" "$build/VorlinQuilloInstaller.exe" "$package" "$entries" update | tee "$out-update.txt"
   winpkg="Z:$(echo "$package" | tr / '\\')"
   floors write "$winpkg" 'C:\floor' "$runs" | tee "$out-floors.txt"
+  floors flushed "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors staged "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors swap "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors download "$url" 'C:\floor.rbz' "$runs" | tee -a "$out-floors.txt"
@@ -118,6 +119,7 @@ for layout in "${layouts[@]}"; do
   update_ms=$(value "program median ms" "$out-update.txt")
   write_ms=$(value "write median ms" "$out-floors.txt")
   staged_ms=$(value "staged median ms" "$out-floors.txt")
+  flushed_ms=$(value "flushed median ms" "$out-floors.txt")
   swap_ms=$(value "swap median ms" "$out-floors.txt")
   delete_ms=$(value "swap delete median ms" "$out-floors.txt")
   download_ms=$(value "download median ms" "$out-floors.txt")
@@ -125,6 +127,7 @@ for layout in "${layouts[@]}"; do
   idle=$(value "program idle working set MB" "$out-program.txt")
   peak=$(value "program peak working set MB" "$out-program.txt")
   worst=$(value "drip worst ms" "$out-drip.txt")
+  update_close=$(value "program close after the box median ms" "$out-update.txt")
   echo
   echo "== $layout layout (medians)"
   awk -v w="$write_ms" -v s="$staged_ms" -v x="$swap_ms" -v e="$delete_ms" -v d="$download_ms" 'BEGIN {
@@ -135,11 +138,14 @@ for layout in "${layouts[@]}"; do
     awk -v p="$ms" -v w="$write_ms" -v s="$staged_ms" -v d="$download_ms" -v what="$what" 'BEGIN {
       printf "%s: %.1f ms; %.2f of the staged floor + download (%.1f ms), %.2f of the plain-writes floor + download (%.1f ms; target <= 1.3)\n", what, p, p / (s + d), s + d, p / (w + d), w + d }'
   done
+  awk -v f="$flushed_ms" -v w="$write_ms" -v d="$download_ms" -v p="$program_ms" -v u="$update_ms" 'BEGIN {
+    printf "files written in place and each flushed: %.1f ms (%.2fx the plain writes); into an empty folder %.2f, update %.2f of it + download\n", f, f / w, p / (f + d), u / (f + d) }'
   awk -v x="$swap_ms" -v w="$write_ms" -v d="$download_ms" 'BEGIN {
     printf "folder swap floor + download: %.2f of the plain-writes floor + download\n", (x + d) / (w + d) }'
   awk -v p="$program_ms" -v r="$reference_ms" 'BEGIN {
     printf "install ratio: %.2f (program into an empty folder %.1f ms, curl + unzip %.1f ms)\n", p / r, p, r }'
   awk -v i="$idle" -v k="$peak" 'BEGIN {
     printf "install memory: +%.1f MB (target < 8 MB; peak %.1f MB during the install, idle %.1f MB)\n", k - i, k, i }'
+  echo "close asked once an update's box is gone: ended after $update_close ms (target < 300 ms)"
   echo "main window during a slow download: worst answer $worst ms (target < 100 ms)"
 done

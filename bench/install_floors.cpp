@@ -3,6 +3,9 @@
 //
 //   install-floors.exe write PACKAGE FOLDER RUNS
 //       the package's files written in place with CreateFile/WriteFile/CloseHandle only;
+//   install-floors.exe flushed PACKAGE FOLDER RUNS
+//       the same, each file's data flushed to the disk (FlushFileBuffers) before it is closed: the
+//       least an install must do whose files hold after a power cut;
 //   install-floors.exe staged PACKAGE FOLDER RUNS
 //       the same files written under temporary names beside their places, then each moved over
 //       the final name of an existing copy (MoveFileEx with replace): the floor of an update that
@@ -66,11 +69,12 @@ void MakeFolders(const std::string& root, const std::vector<File>& files) {
       CreateDirectoryA((root + file.path.substr(0, at)).c_str(), nullptr);
 }
 
-bool Write(const std::string& path, const std::string& data) {
+bool Write(const std::string& path, const std::string& data, bool flush = false) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
   bool ok = WriteFile(file, data.data(), static_cast<DWORD>(data.size()), &written, nullptr) && written == data.size();
+  if (flush) ok = ok && FlushFileBuffers(file);
   CloseHandle(file);
   return ok;
 }
@@ -93,14 +97,14 @@ void RemoveTree(const std::string& path) {
 }
 
 // One timed pass; -1 when a file operation failed.
-double WritePass(const std::vector<File>& files, const std::string& folder) {
+double WritePass(const std::vector<File>& files, const std::string& folder, bool flush = false) {
   RemoveTree(folder);
   CreateDirectoryA(folder.c_str(), nullptr);
   std::string root = folder + "\\";
   double start = NowMs();
   MakeFolders(root, files);
   for (const File& file : files)
-    if (!Write(root + file.path, file.data)) return -1;
+    if (!Write(root + file.path, file.data, flush)) return -1;
   return NowMs() - start;
 }
 
@@ -197,7 +201,8 @@ int wmain(int argc, wchar_t** argv) {
   double first = 0;
   for (int i = 0; i <= runs; ++i) {  // the first is a warm-up
     double deleteMs = 0;
-    double ms = mode == L"write"    ? WritePass(files, Narrow(argv[3]))
+    double ms = mode == L"write"     ? WritePass(files, Narrow(argv[3]))
+                : mode == L"flushed" ? WritePass(files, Narrow(argv[3]), true)
                 : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
                 : mode == L"swap"   ? SwapPass(files, Narrow(argv[3]), deleteMs)
                                     : DownloadPass(argv[2], argv[3]);

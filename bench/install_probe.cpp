@@ -67,6 +67,9 @@ std::wstring TargetPlugins() {
   return PluginsFolder(root, kEntry);
 }
 
+// The plug-in's files as SketchUp would load them: names under the install's own suffixes (".vq-")
+// are the earlier tree that the background deletion or the next start still removes, its record
+// and the writers' lock.
 size_t CountFiles(const std::wstring& folder) {
   size_t count = 0;
   WIN32_FIND_DATAW entry{};
@@ -74,7 +77,7 @@ size_t CountFiles(const std::wstring& folder) {
   if (!find) return 0;
   do {
     std::wstring name = entry.cFileName;
-    if (name == L"." || name == L"..") continue;
+    if (name == L"." || name == L".." || name.find(L".vq-") != std::wstring::npos) continue;
     count += (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? CountFiles(folder + L"\\" + name) : 1;
   } while (FindNextFileW(find.get(), &entry));
   return count;
@@ -133,6 +136,7 @@ void Dismiss(HWND box) {
 struct InstallRun {
   double ms = -1;
   double downloadMs = -1;  // until the temporary package file was complete
+  double closeMs = -1;     // from the close asked after the box until the program ended
   size_t idle = 0, peakBefore = 0, peakAfter = 0, sampledPeak = 0;
 };
 
@@ -204,9 +208,11 @@ InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long lo
     return InstallRun{};
   }
   Dismiss(box);
-  // Counted once the program has ended: an update's earlier folder goes while its box is up, and a
-  // close waits for that.
+  // Counted once the program has ended: an update's earlier folder goes in the background after
+  // the box, and a close stops that without waiting for it.
+  const double closing = NowMs();
   const bool closed = Close(s);
+  run.closeMs = NowMs() - closing;
   size_t files = CountFiles(plugins);
   if (!closed || files != expectedFiles) {
     std::fprintf(stderr, "installed %zu files of %zu, or the program did not end\n", files, expectedFiles);
@@ -227,9 +233,9 @@ void PrintRun(const char* name, const InstallRun& run) {
   char sampled[32] = "not sampled";
   if (run.sampledPeak) std::snprintf(sampled, sizeof sampled, "sampled %.1f MB", Megabytes(run.sampledPeak));
   std::printf("%s: %.1f ms (download %.1f ms, then extraction %.1f ms); working set idle %.1f MB, peak during the "
-              "install %.1f MB (peak counter %.1f MB before, %.1f MB after; %s)\n",
+              "install %.1f MB (peak counter %.1f MB before, %.1f MB after; %s); closed %.1f ms after the box\n",
               name, run.ms, run.downloadMs, run.ms - run.downloadMs, Megabytes(run.idle), Megabytes(PeakOf(run)),
-              Megabytes(run.peakBefore), Megabytes(run.peakAfter), sampled);
+              Megabytes(run.peakBefore), Megabytes(run.peakAfter), sampled, run.closeMs);
 }
 
 int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, long long packageSize, bool update) {
@@ -240,7 +246,7 @@ int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, lon
     return 1;
   }
   PrintRun("program memory run", sampled);
-  std::vector<double> times;
+  std::vector<double> times, closes;
   InstallRun worst = sampled;
   for (int i = 1; i <= runs; ++i) {
     InstallRun run = OneInstall(program, expectedFiles, packageSize, Watch::Timed, !update);
@@ -251,9 +257,11 @@ int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, lon
     std::string name = "program run " + std::to_string(i);
     PrintRun(name.c_str(), run);
     times.push_back(run.ms);
+    closes.push_back(run.closeMs);
     if (PeakOf(run) - run.idle > PeakOf(worst) - worst.idle) worst = run;
   }
   std::printf("program median ms: %.1f\n", Median(times));
+  std::printf("program close after the box median ms: %.1f\n", Median(closes));
   std::printf("program idle working set MB: %.1f\n", Megabytes(worst.idle));
   std::printf("program peak working set MB: %.1f\n", Megabytes(PeakOf(worst)));
   return 0;
