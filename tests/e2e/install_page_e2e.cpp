@@ -16,6 +16,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/handles.h"
 #include "base/text.h"
 #include "driver/driver.h"
 #include "install/archive/install_journal.h"
@@ -627,6 +628,43 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
     std::string name = "f" + std::to_string(i) + ".rb";
     ASSERT_EQ(ReadFileBytes(core + std::wstring(name.begin(), name.end())), std::optional<std::string>("earlier " + name));
   }
+}
+
+// A file of an interrupted update that another program holds stops the start-up recovery before
+// its first step, and the start says which file; once it is free, the next start puts the
+// earlier version back.
+TEST_F(InstallPageE2eTest, AHeldFileStopsTheStartupRecoveryAndIsNamedUntilItIsFree) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring loader = plugins + L"\\vorlin_yun_quillo_toolbar.rb";
+  ASSERT_TRUE(CreateFolders(plugins));
+  ASSERT_TRUE(WriteFileBytes(loader + L".vq-old", "earlier loader"));
+  // Renamed into place, but a power cut kept only zeros of its data.
+  ASSERT_TRUE(WriteFileBytes(loader, std::string(12, '\0')));
+  InstallJournal journal;
+  journal.files.push_back({"vorlin_yun_quillo_toolbar.rb", true, 12, 0x12345678});
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
+
+  base::UniqueFile held(CreateFileW(loader.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(held);
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  const MessageBoxContent notice = Answer();
+  EXPECT_EQ(notice.text.rfind(L"上次中断的安装未能恢复，文件被占用或无法访问：", 0), 0u) << Text(notice.text);
+  EXPECT_NE(notice.text.find(L"vorlin_yun_quillo_toolbar.rb"), std::wstring::npos) << Text(notice.text);
+  // Nothing moved: no loader over a missing folder, no earlier copy gone.
+  EXPECT_EQ(ReadFileBytes(loader + L".vq-old"), std::optional<std::string>("earlier loader"));
+  EXPECT_TRUE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"));
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  ASSERT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
+
+  held.reset();
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }, 20000))
+      << "the record stayed";
+  EXPECT_EQ(ReadFileBytes(loader), std::optional<std::string>("earlier loader"));
+  EXPECT_FALSE(PathExists(loader + L".vq-old"));
+  for (HWND box : MessageBoxes(program_.Id())) ADD_FAILURE() << "a message came: " << Text(ReadMessageBox(box).text);
 }
 
 // The plug-in with 1,500 more parts: its write pass lasts long enough to be caught from outside.
