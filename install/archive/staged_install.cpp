@@ -103,15 +103,21 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
     Abandon(std::move(file));
     return false;
   }
+  if (newAttributes != 0) files_.back().newAttributes = newAttributes;
   // On the disk before any rename makes it live: after a power cut a renamed file could otherwise
-  // stand at its full size holding zeros, with its earlier copy already gone.
+  // stand at its full size holding zeros, with its earlier copy already gone. A swapped file is
+  // let go in any case (a file open below a folder keeps Windows from renaming the folder), so its
+  // flush runs behind the next writes; the commit waits for them all.
+  if (files_.back().swapped) {
+    if (!flushed_) flushed_ = std::make_unique<FlushBehind>();
+    flushed_->Add(std::move(file), files_.back().path);
+    return true;
+  }
   if (!Retried(FileStep::kFlush, files_.back().path, [&] { return FlushFileBuffers(file.get()) != 0; })) {
     Abandon(std::move(file));
     return false;
   }
-  if (newAttributes != 0) files_.back().newAttributes = newAttributes;
-  // A file open below a folder keeps Windows from renaming the folder: a swapped one is let go.
-  if (files_.size() <= kHeldFiles && !files_.back().swapped) files_.back().staged = std::move(file);
+  if (files_.size() <= kHeldFiles) files_.back().staged = std::move(file);
   return true;
 }
 
@@ -148,6 +154,16 @@ ExtractResult StagedInstall::Commit(bool* finishLater) {
     parents.clear();
     return Undo(why);
   };
+  if (flushed_) {
+    std::string unflushed;
+    DWORD error = 0;
+    if (!flushed_->WaitAll(unflushed, error)) {
+      SetLastError(error);
+      return fail(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+                      ? ExtractResult{ExtractStatus::kNoSpace, {}}
+                      : ExtractResult{ExtractStatus::kCannotWrite, base::FromAnsi(unflushed)});
+    }
+  }
   if (ExtractResult failed; !HoldParents(parents, failed)) return fail(failed);
   // The earlier files first: a file that another program holds open fails here, before any new
   // file is in place. A kept-back copy that an earlier install left under the same name is an
@@ -260,6 +276,7 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
 ExtractResult StagedInstall::Undo(ExtractResult why) {
   ended_ = true;
   // Every handle closed first: the steps go by name, and an open file could not be renamed back.
+  flushed_.reset();
   files_.clear();
   if (!begun_) return why;
   RecoveryResult undone = UndoInstall(root_, target_, journal_);

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "install/archive/install_journal.h"
 #include "install/archive/install_suffixes.h"
 #include "base/own_item.h"
+#include "install/archive/flush_behind.h"
 
 class StagedInstall {
  public:
@@ -78,6 +80,8 @@ class StagedInstall {
   std::string target_;  // with a trailing "\"
   InstallJournal journal_;
   std::vector<File> files_;
+  // The swapped folder's new files, flushed while the next are written; gone before an undo.
+  std::unique_ptr<FlushBehind> flushed_;
   bool begun_ = false;
   bool ended_ = false;  // committed, or undone
 };

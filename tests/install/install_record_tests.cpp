@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,11 @@ struct Step {
   std::string path;
 };
 std::vector<Step>* recordedSteps = nullptr;
+std::mutex recordedLock;  // steps come from more than one thread
 DWORD RecordStep(FileStep kind, const std::string& path) {
+  // A slow disk: a flush that runs behind the writes lags them, and must still come before any rename.
+  if (kind == FileStep::kFlush) Sleep(5);
+  std::lock_guard<std::mutex> held(recordedLock);
   recordedSteps->push_back({kind, path});
   return 0;
 }
