@@ -104,6 +104,7 @@ for layout in "${layouts[@]}"; do
   winpkg="Z:$(echo "$package" | tr / '\\')"
   floors write "$winpkg" 'C:\floor' "$runs" | tee "$out-floors.txt"
   floors flushed "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
+  floors behind "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors staged "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors swap "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors download "$url" 'C:\floor.rbz' "$runs" | tee -a "$out-floors.txt"
@@ -120,6 +121,7 @@ for layout in "${layouts[@]}"; do
   write_ms=$(value "write median ms" "$out-floors.txt")
   staged_ms=$(value "staged median ms" "$out-floors.txt")
   flushed_ms=$(value "flushed median ms" "$out-floors.txt")
+  behind_ms=$(value "behind median ms" "$out-floors.txt")
   swap_ms=$(value "swap median ms" "$out-floors.txt")
   delete_ms=$(value "swap delete median ms" "$out-floors.txt")
   download_ms=$(value "download median ms" "$out-floors.txt")
@@ -138,8 +140,8 @@ for layout in "${layouts[@]}"; do
     awk -v p="$ms" -v w="$write_ms" -v s="$staged_ms" -v d="$download_ms" -v what="$what" 'BEGIN {
       printf "%s: %.1f ms; %.2f of the staged floor + download (%.1f ms), %.2f of the plain-writes floor + download (%.1f ms; target <= 1.3)\n", what, p, p / (s + d), s + d, p / (w + d), w + d }'
   done
-  awk -v f="$flushed_ms" -v w="$write_ms" -v d="$download_ms" -v p="$program_ms" -v u="$update_ms" 'BEGIN {
-    printf "files written in place and each flushed: %.1f ms (%.2fx the plain writes); into an empty folder %.2f, update %.2f of it + download\n", f, f / w, p / (f + d), u / (f + d) }'
+  awk -v f="$flushed_ms" -v b="$behind_ms" -v w="$write_ms" -v d="$download_ms" -v p="$program_ms" -v u="$update_ms" 'BEGIN {
+    printf "files written in place and each flushed: %.1f ms (%.2fx the plain writes), the flushes on a second thread %.1f ms (%.2fx); into an empty folder %.2f, update %.2f of the latter + download\n", f, f / w, b, b / w, p / (b + d), u / (b + d) }'
   awk -v x="$swap_ms" -v w="$write_ms" -v d="$download_ms" 'BEGIN {
     printf "folder swap floor + download: %.2f of the plain-writes floor + download\n", (x + d) / (w + d) }'
   awk -v p="$program_ms" -v r="$reference_ms" 'BEGIN {

@@ -6,6 +6,9 @@
 //   install-floors.exe flushed PACKAGE FOLDER RUNS
 //       the same, each file's data flushed to the disk (FlushFileBuffers) before it is closed: the
 //       least an install must do whose files hold after a power cut;
+//   install-floors.exe behind PACKAGE FOLDER RUNS
+//       the same, each file's flush and close handed to a second thread while the next is written
+//       (a third thread gained nothing: the flushes wait for one another);
 //   install-floors.exe staged PACKAGE FOLDER RUNS
 //       the same files written under temporary names beside their places, then each moved over
 //       the final name of an existing copy (MoveFileEx with replace): the floor of an update that
@@ -25,7 +28,11 @@
 #include <wininet.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -94,6 +101,54 @@ void RemoveTree(const std::string& path) {
     FindClose(find);
   }
   RemoveDirectoryA(path.c_str());
+}
+
+// The writes with each file's flush and close handed to threads of their own, as they come.
+double FlushedBehindPass(const std::vector<File>& files, const std::string& folder, int threads) {
+  RemoveTree(folder);
+  CreateDirectoryA(folder.c_str(), nullptr);
+  std::string root = folder + "\\";
+  double start = NowMs();
+  MakeFolders(root, files);
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<HANDLE> queue;
+  bool done = false, failed = false;
+  std::vector<std::thread> flushers;
+  for (int t = 0; t < threads; ++t)
+    flushers.emplace_back([&] {
+      std::unique_lock<std::mutex> held(lock);
+      for (;;) {
+        changed.wait(held, [&] { return done || !queue.empty(); });
+        if (queue.empty()) return;
+        HANDLE file = queue.front();
+        queue.pop_front();
+        changed.notify_all();
+        held.unlock();
+        bool ok = FlushFileBuffers(file);
+        CloseHandle(file);
+        held.lock();
+        failed = failed || !ok;
+      }
+    });
+  for (const File& file : files) {
+    HANDLE out = CreateFileA((root + file.path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    if (out == INVALID_HANDLE_VALUE) return -1;
+    DWORD written = 0;
+    WriteFile(out, file.data.data(), static_cast<DWORD>(file.data.size()), &written, nullptr);
+    std::unique_lock<std::mutex> held(lock);
+    changed.wait(held, [&] { return queue.size() < 64; });
+    queue.push_back(out);
+    changed.notify_all();
+  }
+  {
+    std::lock_guard<std::mutex> held(lock);
+    done = true;
+  }
+  changed.notify_all();
+  for (std::thread& t : flushers) t.join();
+  return failed ? -1 : NowMs() - start;
 }
 
 // One timed pass; -1 when a file operation failed.
@@ -203,6 +258,7 @@ int wmain(int argc, wchar_t** argv) {
     double deleteMs = 0;
     double ms = mode == L"write"     ? WritePass(files, Narrow(argv[3]))
                 : mode == L"flushed" ? WritePass(files, Narrow(argv[3]), true)
+                : mode == L"behind"  ? FlushedBehindPass(files, Narrow(argv[3]), 1)
                 : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
                 : mode == L"swap"   ? SwapPass(files, Narrow(argv[3]), deleteMs)
                                     : DownloadPass(argv[2], argv[3]);
