@@ -409,6 +409,34 @@ TEST_F(SwappedStateTest, AFreshSiblingStillThereIsNeverTakenAsTheNewVersion) {
   ExpectVersion(1);
 }
 
+// A re-install of the version already there, killed while it wrote the fresh sibling: every file
+// at its final name is whole, yet the install never swapped. The sibling goes, or every later
+// update would find its name taken and go file by file.
+TEST_F(SwappedStateTest, AWholeSiblingOfTheSameVersionGoesAndTheNextUpdateSwapsAgain) {
+  RemoveTree(Plugins(L"vorlin_yun_quillo_toolbar.vq-old"));
+  ASSERT_TRUE(DeleteFileW(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old").c_str()));
+  for (const ZipEntry& entry : Version(2)) {
+    if (entry.name.find('/') == std::string::npos) continue;
+    std::wstring relative = base::FromAnsi(entry.name.substr(sizeof "vorlin_yun_quillo_toolbar"));
+    for (wchar_t& c : relative)
+      if (c == L'/') c = L'\\';
+    CreateFolders(Plugins(L"vorlin_yun_quillo_toolbar.vq-new\\core"));
+    WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar.vq-new\\" + relative), entry.data);
+  }
+  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
+  ExpectVersion(2);
+
+  std::vector<Step> steps;
+  recordedSteps = &steps;
+  fileStepFault = RecordStep;
+  ASSERT_TRUE(Extract(Version(3)));
+  fileStepFault = nullptr;
+  recordedSteps = nullptr;
+  ExpectVersion(3);
+  EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const Step& step) { return step.kind == FileStep::kFolderSwap; }))
+      << "the update went file by file";
+}
+
 // A file the undo must move, held by another program: nothing is moved at all (no earlier loader
 // over a folder that is not its own), the record stays, and once the hold ends the earlier
 // version comes back whole.
