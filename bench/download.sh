@@ -51,10 +51,14 @@ floors() { DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/be
 probe() { DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-probe.exe" "$@"; }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
+# The rows in turns, one timed pass each (after the process's untimed first), so that a change in
+# the machine's load falls on all of them alike.
 floor_rows=("4096 cache" "4096" "16384" "65536" "262144" "1048576")
-for row in "${floor_rows[@]}"; do
-  # shellcheck disable=SC2086
-  floors download "$url" 'C:\floor.rbz' "$runs" $row | sed -n 's/^download median ms: //p' >"$work/floor-${row// /-}.txt"
+for i in $(seq "$runs"); do
+  for row in "${floor_rows[@]}"; do
+    # shellcheck disable=SC2086
+    floors download "$url" 'C:\floor.rbz' 1 $row | sed -n 's/^download median ms: //p' >>"$work/floor-${row// /-}.txt"
+  done
 done
 
 # One install each per turn, the two builds alternating; the download is the part until the
@@ -71,11 +75,11 @@ kill $server 2>/dev/null; wait $server 2>/dev/null || true
 server=
 trap - EXIT
 
-base=$(cat "$work/floor-4096.txt")
+base=$(median <"$work/floor-4096.txt")
 echo
 echo "== download of $(stat -c %s "$package") bytes (medians of $runs; ratio to the plain 4 KB download)"
 for row in "${floor_rows[@]}"; do
-  ms=$(cat "$work/floor-${row// /-}.txt")
+  ms=$(median <"$work/floor-${row// /-}.txt")
   awk -v m="$ms" -v b="$base" -v r="$row" 'BEGIN { split(r, a, " ");
     printf "plain WinINet, %7d-byte reads%s: %7.1f ms  %.2f\n", a[1], a[2] == "cache" ? ", cache written" : ", no cache write", m, m / b }'
 done
