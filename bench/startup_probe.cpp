@@ -3,10 +3,11 @@
 //   startup-probe.exe RUNS PROGRAM REFERENCE
 // The program counts as loaded when its main window exists and the last status panel holds the
 // date (its deferred load step has run); the reference when its window is shown. For the program
-// it also prints when each step of its start-up was first seen from outside (the main window, its
-// tab control, the install page, the status bar, the window shown, the date, and the two pages
-// built after the first paint), as medians; the steps are looked for in order, one query a poll,
-// so that the probe adds little to what it measures.
+// it also prints when each step of its start-up was first seen from outside (the main window
+// created, its tab control, the install page, the status bar, the window shown, the date, and the
+// two pages built after the first paint), as medians. The steps are looked for in order, one query
+// a poll, each without a message to the program (whose thread answers none before its message
+// loop), so that the probe adds little to what it measures.
 #include <windows.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ using driver::Program;
 
 struct Step {
   const char* name;
-  std::function<bool(HWND window)> seen;
+  std::function<bool(DWORD processId)> seen;
 };
 
 struct Subject {
@@ -54,8 +55,7 @@ Timing TimeOneStart(const Subject& subject) {
   HWND window = nullptr;
   // Each step seen in the same poll as the one before it gets the same time.
   auto nextSteps = [&] {
-    if (!window) return;
-    while (timing.steps.size() < subject.steps.size() && subject.steps[timing.steps.size()].seen(window)) {
+    while (timing.steps.size() < subject.steps.size() && subject.steps[timing.steps.size()].seen(program.Id())) {
       QueryPerformanceCounter(&now);
       timing.steps.push_back(Seconds(start, now));
     }
@@ -107,18 +107,31 @@ int wmain(int argc, wchar_t** argv) {
                     HWND status = driver::ChildById(main, 103);
                     return status && !driver::StatusPanelText(status, 4).empty();
                   }};
-  auto page = [](const wchar_t* form) {
-    return [form](HWND main) {
-      HWND tabs = driver::ChildById(main, 102);
+  // By class alone: a caption would be asked of the program's thread.
+  auto mainOf = [](DWORD id) {
+    const std::vector<HWND> found = driver::TopWindows(id, L"VorlinQuillo安装器_Form1");
+    return found.empty() ? HWND{} : found.front();
+  };
+  auto child = [mainOf](int controlId) {
+    return [mainOf, controlId](DWORD id) {
+      HWND main = mainOf(id);
+      return main && driver::ChildById(main, controlId) != nullptr;
+    };
+  };
+  auto page = [mainOf](const wchar_t* form) {
+    return [mainOf, form](DWORD id) {
+      HWND main = mainOf(id);
+      HWND tabs = main ? driver::ChildById(main, 102) : nullptr;
       return tabs && FindWindowExW(tabs, nullptr, form, nullptr) != nullptr;
     };
   };
   program.steps = {
-      {"tab control", [](HWND main) { return driver::ChildById(main, 102) != nullptr; }},
+      {"main window created", [mainOf](DWORD id) { return mainOf(id) != nullptr; }},
+      {"tab control", child(102)},
       {"install page", page(L"VorlinQuillo安装器_Form2")},
-      {"status bar", [](HWND main) { return driver::ChildById(main, 103) != nullptr; }},
-      {"window shown", [](HWND main) { return driver::IsShown(main); }},
-      {"date set", program.loaded},
+      {"status bar", child(103)},
+      {"window shown", [mainOf](DWORD id) { return driver::IsShown(mainOf(id)); }},
+      {"date set", [mainOf, loaded = program.loaded](DWORD id) { return loaded(mainOf(id)); }},
       {"maintenance page", page(L"VorlinQuillo安装器_Form3")},
       {"window page", page(L"VorlinQuillo安装器_Form4")},
   };
@@ -150,9 +163,9 @@ int wmain(int argc, wchar_t** argv) {
   double p = Median(programTimes), r = Median(referenceTimes);
   std::printf("median: program %.1f ms (window after %.1f ms), reference %.1f ms\n", p * 1000,
               Median(programWindowTimes) * 1000, r * 1000);
-  std::printf("steps of the program, medians from the start: main window %.1f ms", Median(programWindowTimes) * 1000);
-  for (size_t s = 0; s < stepTimes.size(); ++s) std::printf(", %s %.1f", program.steps[s].name, Median(stepTimes[s]) * 1000);
-  std::printf("\n");
+  std::printf("steps of the program, medians from the start (ms):");
+  for (size_t s = 0; s < stepTimes.size(); ++s) std::printf(" %s %.1f,", program.steps[s].name, Median(stepTimes[s]) * 1000);
+  std::printf(" first message answered %.1f\n", Median(programWindowTimes) * 1000);
   std::printf("ratio: %.2f (target 1.3 or less)\n", p / r);
   return 0;
 }
