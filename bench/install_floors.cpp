@@ -18,8 +18,9 @@
 //       their final names into a fresh sibling folder, the few files at the top staged beside and
 //       moved over their copies, then two renames per top folder (the old one aside, the new one
 //       in) and the old tree deleted; also prints the deletion alone, "swap delete median ms: N";
-//   install-floors.exe download URL FILE RUNS
-//       a plain WinINet download of the package into a file.
+//   install-floors.exe download URL FILE RUNS [READ_BYTES [cache]]
+//       a plain WinINet download of the package into a file, READ_BYTES a read (4096 unless
+//       given), the body kept out of WinINet's cache unless "cache" is given.
 //
 // The package is inflated into memory first, untimed. Prints "<mode> median ms: N" and the time of
 // the untimed first pass, "<mode> first ms: N".
@@ -212,18 +213,17 @@ double SwapPass(const std::vector<File>& files, const std::string& folder, doubl
   return end - start;
 }
 
-double DownloadPass(const std::wstring& url, const std::wstring& path) {
+double DownloadPass(const std::wstring& url, const std::wstring& path, DWORD readBytes, bool cacheWrite) {
   double start = NowMs();
   HINTERNET session = InternetOpenW(L"floor", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  HINTERNET request = session ? InternetOpenUrlW(session, url.c_str(), nullptr, 0,
-                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
-                              : nullptr;
+  const DWORD flags = INTERNET_FLAG_RELOAD | (cacheWrite ? 0 : INTERNET_FLAG_NO_CACHE_WRITE);
+  HINTERNET request = session ? InternetOpenUrlW(session, url.c_str(), nullptr, 0, flags, 0) : nullptr;
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   bool ok = request && file != INVALID_HANDLE_VALUE;
-  char chunk[4096];  // the chunk the program's download control reads
+  std::vector<char> chunk(readBytes);
   DWORD read = 0, written = 0;
-  while (ok && InternetReadFile(request, chunk, sizeof chunk, &read) && read > 0)
-    ok = WriteFile(file, chunk, read, &written, nullptr) && written == read;
+  while (ok && InternetReadFile(request, chunk.data(), readBytes, &read) && read > 0)
+    ok = WriteFile(file, chunk.data(), read, &written, nullptr) && written == read;
   if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
   if (request) InternetCloseHandle(request);
   if (session) InternetCloseHandle(session);
@@ -241,11 +241,14 @@ std::string Narrow(const std::wstring& text) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc != 5) {
-    std::fprintf(stderr, "usage: install-floors write|staged|swap PACKAGE FOLDER RUNS | download URL FILE RUNS\n");
+  std::wstring mode = argv[1] ? argv[1] : L"";
+  if (argc != 5 && !(mode == L"download" && (argc == 6 || argc == 7))) {
+    std::fprintf(stderr,
+                 "usage: install-floors write|staged|swap PACKAGE FOLDER RUNS | download URL FILE RUNS [READ_BYTES [cache]]\n");
     return 2;
   }
-  std::wstring mode = argv[1];
+  const DWORD readBytes = argc >= 6 ? static_cast<DWORD>(std::max(1, _wtoi(argv[5]))) : 4096;
+  const bool cacheWrite = argc == 7 && std::wstring(argv[6]) == L"cache";
   int runs = std::max(1, _wtoi(argv[4]));
   std::vector<File> files;
   if (mode != L"download") {
@@ -261,7 +264,7 @@ int wmain(int argc, wchar_t** argv) {
                 : mode == L"behind"  ? FlushedBehindPass(files, Narrow(argv[3]), 1)
                 : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
                 : mode == L"swap"   ? SwapPass(files, Narrow(argv[3]), deleteMs)
-                                    : DownloadPass(argv[2], argv[3]);
+                                    : DownloadPass(argv[2], argv[3], readBytes, cacheWrite);
     if (ms < 0) {
       std::fprintf(stderr, "%ls: a file operation failed\n", argv[1]);
       return 1;

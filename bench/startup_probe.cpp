@@ -2,7 +2,12 @@
 // the same prefix and run: from CreateProcess until the window is loaded, then closed again.
 //   startup-probe.exe RUNS PROGRAM REFERENCE
 // The program counts as loaded when its main window exists and the last status panel holds the
-// date (its deferred load step has run); the reference when its window is shown.
+// date (its deferred load step has run); the reference when its window is shown. For the program
+// it also prints when each step of its start-up was first seen from outside (the main window
+// created, its tab control, the install page, the status bar, the window shown, the date, and the
+// two pages built after the first paint), as medians. The steps are looked for in order, one query
+// a poll, each without a message to the program (whose thread answers none before its message
+// loop), so that the probe adds little to what it measures.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,14 +22,21 @@ namespace {
 
 using driver::Program;
 
+struct Step {
+  const char* name;
+  std::function<bool(DWORD processId)> seen;
+};
+
 struct Subject {
   std::wstring path;
   std::function<HWND(DWORD processId)> window;                 // null until the window exists
   std::function<bool(HWND window)> loaded = [](HWND) { return true; };
+  std::vector<Step> steps;  // in the order they come; the last ones may come after loaded
 };
 
 struct Timing {
   double window = -1, loaded = -1;  // seconds from the start; negative when it did not come
+  std::vector<double> steps;
 };
 
 double Seconds(LARGE_INTEGER from, LARGE_INTEGER to) {
@@ -41,6 +53,13 @@ Timing TimeOneStart(const Subject& subject) {
   Program program = driver::StartProgram(subject.path);
   if (!program.Started()) return timing;
   HWND window = nullptr;
+  // Each step seen in the same poll as the one before it gets the same time.
+  auto nextSteps = [&] {
+    while (timing.steps.size() < subject.steps.size() && subject.steps[timing.steps.size()].seen(program.Id())) {
+      QueryPerformanceCounter(&now);
+      timing.steps.push_back(Seconds(start, now));
+    }
+  };
   // A tight poll: the measured times include at most about a millisecond of it.
   bool loaded = driver::WaitUntil(
       [&] {
@@ -48,12 +67,19 @@ Timing TimeOneStart(const Subject& subject) {
           QueryPerformanceCounter(&now);
           timing.window = Seconds(start, now);
         }
+        nextSteps();
         return window && subject.loaded(window);
       },
       30000, 1);
   if (!loaded) return Timing{};
   QueryPerformanceCounter(&now);
   timing.loaded = Seconds(start, now);
+  // The steps after the first paint, untimed in loaded.
+  driver::WaitUntil([&] {
+    nextSteps();
+    return timing.steps.size() == subject.steps.size();
+  }, 10000, 1);
+  if (timing.steps.size() != subject.steps.size()) return Timing{};
   PostMessageW(window, WM_CLOSE, 0, 0);
   if (program.WaitForExit() != std::optional<DWORD>(0)) return Timing{};
   return timing;
@@ -81,6 +107,34 @@ int wmain(int argc, wchar_t** argv) {
                     HWND status = driver::ChildById(main, 103);
                     return status && !driver::StatusPanelText(status, 4).empty();
                   }};
+  // By class alone: a caption would be asked of the program's thread.
+  auto mainOf = [](DWORD id) {
+    const std::vector<HWND> found = driver::TopWindows(id, L"VorlinQuillo安装器_Form1");
+    return found.empty() ? HWND{} : found.front();
+  };
+  auto child = [mainOf](int controlId) {
+    return [mainOf, controlId](DWORD id) {
+      HWND main = mainOf(id);
+      return main && driver::ChildById(main, controlId) != nullptr;
+    };
+  };
+  auto page = [mainOf](const wchar_t* form) {
+    return [mainOf, form](DWORD id) {
+      HWND main = mainOf(id);
+      HWND tabs = main ? driver::ChildById(main, 102) : nullptr;
+      return tabs && FindWindowExW(tabs, nullptr, form, nullptr) != nullptr;
+    };
+  };
+  program.steps = {
+      {"main window created", [mainOf](DWORD id) { return mainOf(id) != nullptr; }},
+      {"tab control", child(102)},
+      {"install page", page(L"VorlinQuillo安装器_Form2")},
+      {"status bar", child(103)},
+      {"window shown", [mainOf](DWORD id) { return driver::IsShown(mainOf(id)); }},
+      {"date set", [mainOf, loaded = program.loaded](DWORD id) { return loaded(mainOf(id)); }},
+      {"maintenance page", page(L"VorlinQuillo安装器_Form3")},
+      {"window page", page(L"VorlinQuillo安装器_Form4")},
+  };
   Subject reference{driver::WindowsPathFromUnix(argv[3]),
                     [](DWORD id) { return driver::FindTopWindow(L"VqMinWindow", L"最小窗口", id); },
                     [](HWND window) { return driver::IsShown(window); }};
@@ -91,6 +145,7 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
   std::vector<double> programTimes, programWindowTimes, referenceTimes;
+  std::vector<std::vector<double>> stepTimes(program.steps.size());
   for (int i = 0; i < runs; ++i) {
     // Alternating, so that any drift of the machine falls on both alike.
     Timing r = TimeOneStart(reference), p = TimeOneStart(program);
@@ -101,12 +156,16 @@ int wmain(int argc, wchar_t** argv) {
     referenceTimes.push_back(r.loaded);
     programTimes.push_back(p.loaded);
     programWindowTimes.push_back(p.window);
+    for (size_t s = 0; s < p.steps.size(); ++s) stepTimes[s].push_back(p.steps[s]);
     std::printf("run %2d: program %7.1f ms (window after %7.1f ms), reference %7.1f ms\n", i + 1, p.loaded * 1000,
                 p.window * 1000, r.loaded * 1000);
   }
   double p = Median(programTimes), r = Median(referenceTimes);
   std::printf("median: program %.1f ms (window after %.1f ms), reference %.1f ms\n", p * 1000,
               Median(programWindowTimes) * 1000, r * 1000);
+  std::printf("steps of the program, medians from the start (ms):");
+  for (size_t s = 0; s < stepTimes.size(); ++s) std::printf(" %s %.1f,", program.steps[s].name, Median(stepTimes[s]) * 1000);
+  std::printf(" first message answered %.1f\n", Median(programWindowTimes) * 1000);
   std::printf("ratio: %.2f (target 1.3 or less)\n", p / r);
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "ui/download.h"
 #include "ui/drawn.h"
 #include "ui/form.h"
+#include "ui/handed_position.h"
 #include "ui/icon_group.h"
 #include "ui/list_box.h"
 #include "ui/message_box.h"
@@ -67,6 +68,12 @@ void ShowProgress(bool shown) {
 void SetProgress(int position) {
   if (page) page->progress.SetPos(position);
 }
+
+// The worker's positions for Progress1; the page takes the latest at kMsgPositionHanded.
+ui::HandedPosition handedProgress;
+void HandProgress(int position) {
+  if (HWND hwnd = pageWindow) handedProgress.Hand(hwnd, position);
+}
 std::wstring SelectedEntry() { return page ? ui::ListBox(page->list).SelectedText() : std::wstring(); }
 
 void BeginWrite() {
@@ -88,8 +95,9 @@ void InstallFinished() {
   if (page && page->finishedListener) page->finishedListener();
 }
 
-constexpr DownloadPage kDownloadPage{OnPage,        PageWindow, SetStatus,    ShowProgress, SetProgress,
-                                     SelectedEntry, BeginWrite, CloseWaiting, EndWrite,     InstallFinished};
+constexpr DownloadPage kDownloadPage{OnPage,        PageWindow,   SetStatus,    ShowProgress,
+                                     SetProgress,   HandProgress, SelectedEntry, BeginWrite,
+                                     CloseWaiting,  EndWrite,     InstallFinished};
 
 int Tell(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(page->form->hwnd, text, flags); }
 
@@ -155,7 +163,12 @@ bool OnNotify(ui::Form&, const NMHDR& notify, LRESULT& result) {
   return false;
 }
 
-bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
+bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT& result) {
+  if (msg == ui::kMsgPositionHanded) {
+    if (const auto position = handedProgress.Take()) SetProgress(*position);
+    result = 0;
+    return true;
+  }
   if (msg == WM_NCDESTROY) {
     pageWindow = nullptr;
     page.reset();

@@ -65,12 +65,11 @@ int OnFileDownload(void* file, const char* chunk, int length, uint64_t received,
     state.download.writeError = ERROR_HANDLE_DISK_FULL;  // a short write without an error: no room left
     return 1;
   }
-  // Each hand-over to the interface thread costs a round trip; the bar only needs one when its
-  // position changes (about a hundred per download instead of one per 4 KB chunk).
+  // Handed over without waiting, and only when the position changes: the next read starts at once.
   int position = contentLength != 0 ? ProgressPercent(received, contentLength) : kProgressMinimum;
   if (position == state.shownProgress) return 0;
   state.shownProgress = position;
-  state.page.run([position] { state.page.setProgress(position); });
+  state.page.handProgress(position);
   return 0;
 }
 
@@ -179,7 +178,7 @@ std::string TempPackagePath() { return base::GetTempFolder() + "vorlin_yun_quill
 void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page) {
   state.page = page;
   winInet1.httpVersion = L"HTTP/1.1";
-  winInet1.readBufferSize = 4096;
+  winInet1.readBufferSize = kPackageReadBytes;
   ui::SetDownloadHandler(winInet1, L"ResponseStatus", OnResponseStatus);
   ui::SetDownloadHandler(winInet1, L"Headers", OnDownloadHeaders);
   ui::SetDownloadHandler(winInet1, L"DownloadBegin", OnDownloadBegin);

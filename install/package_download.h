@@ -34,6 +34,9 @@ struct DownloadPage {
   void (*setStatus)(const std::wstring& text) = nullptr;  // Label1
   void (*showProgress)(bool shown) = nullptr;             // Progress1
   void (*setProgress)(int position) = nullptr;
+  // Called on the worker, outside run: hands Progress1 its next position and returns at once, so
+  // the download never waits for the page's thread; the bar takes the latest position it was handed.
+  void (*handProgress)(int position) = nullptr;
   std::wstring (*selectedEntry)() = nullptr;  // "" when nothing is selected
   // The write pass of an install, from taking the entry to the end of its last step on the disk: a
   // close of the program waits for it. closeWaiting says whether one does now; endWrite is true
@@ -43,6 +46,10 @@ struct DownloadPage {
   bool (*endWrite)() = nullptr;
   void (*finished)() = nullptr;  // the install's final box has closed and the page is idle again
 };
+
+// How much WinInet1 reads at a time for the package: far fewer calls than 4 KB reads (5,121 for
+// the 20 MB package), and still a small buffer (bench/download.sh has the figures).
+constexpr DWORD kPackageReadBytes = 64 * 1024;
 
 // Sets WinInet1's settings and its handlers (Headers, DownloadBegin, FileDownload,
 // DownloadComplete), which report to page.

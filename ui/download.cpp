@@ -142,10 +142,12 @@ void Fetch(const DownloadJob& job) {
   if (!connection) return;
 
   const wchar_t* acceptTypes[] = {L"*/*", nullptr};
+  // Every request is fetched afresh, so a copy in the user's internet cache would never be read:
+  // writing one would only cost the time of writing the body twice and fill the cache.
+  const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_KEEP_CONNECTION;
   UniqueInternet request(::HttpOpenRequestW(connection.get(), L"GET", target->path.c_str(),
                                             job.control.httpVersion.c_str(), NullWhenEmpty(job.referrer),
-                                            acceptTypes, INTERNET_FLAG_RELOAD | INTERNET_FLAG_KEEP_CONNECTION,
-                                            context));
+                                            acceptTypes, flags, context));
   if (!request) return;
   SetTimeouts(request.get(), job.control.timeoutMs);
   if (job.rangeStart > 0) {

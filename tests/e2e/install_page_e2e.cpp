@@ -753,27 +753,29 @@ TEST_F(InstallPageE2eTest, TheSessionsEndDuringTheWritePassWaitsForTheFilesInPla
   EXPECT_EQ(Answer().text, kSucceeded);
 }
 
-// The bar's positions, read from outside while the package comes in 4096-byte reads: with a
-// Content-Length of 10000 it goes 41, 82 and 100 after its minimum; without one it stays there.
+// The bar's positions, read from outside while the package comes in reads of 64 KB: with a
+// Content-Length of 163840 (two and a half reads) it goes 40, 80 and 100 after its minimum; without
+// one it stays there.
 TEST_F(InstallPageE2eTest, TheProgressBarFollowsTheBytesReceived) {
   const std::wstring entry = L"SketchUp 2021";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  // A package of exactly 10000 bytes: its large stored file takes what the rest leaves.
+  // A package of exactly 163840 bytes: its large stored file takes what the rest leaves.
+  constexpr size_t kSize = 163840;
   const size_t rest = Package(PluginFiles("1.0", 4000)).size() - 4000;
-  ASSERT_LT(rest, 10000u - 2000u);
-  const std::string package = Package(PluginFiles("1.0", 10000 - rest));
-  ASSERT_EQ(package.size(), 10000u);
-  vqtest::Response withLength = vqtest::Response::Drip(package, 1024, 150);
+  ASSERT_LT(rest, kSize / 2);
+  const std::string package = Package(PluginFiles("1.0", kSize - rest));
+  ASSERT_EQ(package.size(), kSize);
+  vqtest::Response withLength = vqtest::Response::Drip(package, 16384, 100);
   vqtest::Response withoutLength = vqtest::Response::OkWithoutLength(package);
-  withoutLength.stepBytes = 1024;
-  withoutLength.stepIntervalMs = 150;
+  withoutLength.stepBytes = 16384;
+  withoutLength.stepIntervalMs = 100;
   struct Case {
     const char* name;
     vqtest::Response response;
     bool installedBefore;  // the overwrite question comes first
     std::vector<LRESULT> positions;
   } cases[] = {
-      {"with Content-Length", withLength, false, {1, 41, 82, 100}},
+      {"with Content-Length", withLength, false, {1, 40, 80, 100}},
       {"without Content-Length", withoutLength, true, {1}},
   };
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
@@ -1065,8 +1067,8 @@ TEST_F(InstallPageE2eTest, SwitchListsPerUserThenAllUsersThenPerUserAgain) {
 TEST_F(InstallPageE2eTest, PicturesOfThePageIdleAndDownloading) {
   for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
     ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  // 64 KB at 2 KB per 100 ms: the bar crosses the middle about 1.6 s in.
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 60 * 1024)), 2048, 100));
+  // 640 KB at 20 KB per 100 ms, read 64 KB at a time: the bar crosses the middle about 1.6 s in.
+  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 636 * 1024)), 20 * 1024, 100));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   const std::wstring folder = ScreenshotFolder();
   ASSERT_FALSE(folder.empty());

@@ -3,6 +3,7 @@
 // exactly what it showed before. Its load steps must not run again either, so the versions they
 // would list are gone from the registry before the messages come.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "driver/driver.h"
 #include "ui/drawn.h"
 #include "ui/form.h"
+#include "ui/handed_position.h"
 #include "ui/ui_thread.h"
 
 namespace driver {
@@ -30,7 +32,7 @@ constexpr int kFirstDrawnId = 100, kLastDrawnId = 130;
 // The kit's, and the main window's own step that builds the hidden pages after the first paint.
 constexpr UINT kMsgBuildHiddenPage = WM_APP + 0x140;
 const UINT kPrivateMessages[] = {ui::kMsgDeferredLoad, ui::kMsgQueryDrawnCaption, ui::kMsgRunOnUiThread,
-                                 kMsgBuildHiddenPage};
+                                 ui::kMsgPositionHanded, kMsgBuildHiddenPage};
 
 // What a person sees of one form, and what the kit's caption query tells of its drawn controls.
 struct FormView {
@@ -39,9 +41,10 @@ struct FormView {
   std::map<int, std::vector<std::wstring>> lists;
   std::map<int, int> selections;
   std::map<int, std::wstring> captions;
+  std::map<int, LRESULT> progress;  // each progress bar's position
   bool operator==(const FormView& other) const {
     return text == other.text && shown == other.shown && lists == other.lists && selections == other.selections &&
-           captions == other.captions;
+           captions == other.captions && progress == other.progress;
   }
 };
 
@@ -64,6 +67,7 @@ FormView ViewOf(HWND form) {
   }
   for (int id = kFirstDrawnId; id <= kLastDrawnId; ++id)
     if (std::optional<std::wstring> caption = DrawnCaption(form, id)) view.captions[id] = *caption;
+  for (HWND bar : DescendantsByClass(form, PROGRESS_CLASSW)) view.progress[ControlId(bar)] = Send(bar, PBM_GETPOS);
   return view;
 }
 
@@ -74,6 +78,7 @@ void PrintTo(const ProgramView& view, std::ostream* out) {
     *out << "\n  form, " << form.lists.size() << " lists, " << form.captions.size() << " captions:";
     for (const auto& [id, caption] : form.captions) *out << " " << id << "(" << caption.size() << ")";
     for (const auto& [id, items] : form.lists) *out << " list " << id << "=" << items.size();
+    for (const auto& [id, position] : form.progress) *out << " bar " << id << "=" << position;
   }
 }
 

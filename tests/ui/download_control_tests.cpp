@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "base/handles.h"
-#include "install/package_download.h"
 #include "support/http_server.h"
 #include "ui/download.h"
 
@@ -242,12 +241,10 @@ TEST_F(DownloadTest, RaisesTheEventsInOrderWithTheirArguments) {
   ASSERT_EQ(chunks.size(), 3u);
   const size_t sizes[] = {4096, 4096, 1808};
   const uint64_t received[] = {4096, 8192, 10000};
-  const int percents[] = {41, 82, 100};
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(chunks[i].bytes.size(), sizes[i]);
     EXPECT_EQ(chunks[i].received, received[i]);
     EXPECT_EQ(chunks[i].contentLength, 10000u);
-    EXPECT_EQ(ProgressPercent(chunks[i].received, chunks[i].contentLength), percents[i]);
   }
   EXPECT_EQ(recorder->Body(), body);
   EXPECT_EQ(events.back().completeData, nullptr);
@@ -265,10 +262,40 @@ TEST_F(DownloadTest, WithoutContentLengthDeliversTheWholeBodyAndBeginsWithZero) 
   EXPECT_EQ(events[1].kind, 'B');
   EXPECT_EQ(events[1].contentLength, 0u);
   EXPECT_EQ(recorder->Body(), body);
-  for (const auto& c : recorder->Chunks()) {
-    EXPECT_EQ(c.contentLength, 0u);
-    EXPECT_EQ(ProgressPercent(c.received, c.contentLength), 0);
+  for (const auto& c : recorder->Chunks()) EXPECT_EQ(c.contentLength, 0u);
+}
+
+// Each read fills the buffer the control is given, so a larger buffer means fewer events; the last
+// chunk holds the rest.
+TEST_F(DownloadTest, ReadsAsMuchAsItsBufferHoldsAtATime) {
+  const std::string body = Pattern(300000);
+  server.Route(kPackagePath, Response::Ok(body));
+  for (DWORD bufferSize : {4096u, 65536u, 1048576u}) {
+    SCOPED_TRACE(bufferSize);
+    control.readBufferSize = bufferSize;
+    NewRecorder();
+    Download(PackageUrl());
+    const auto chunks = recorder->Chunks();
+    ASSERT_EQ(chunks.size(), (body.size() + bufferSize - 1) / bufferSize);
+    for (size_t i = 0; i + 1 < chunks.size(); ++i) ASSERT_EQ(chunks[i].bytes.size(), bufferSize) << i;
+    EXPECT_EQ(chunks.back().received, body.size());
+    EXPECT_EQ(recorder->Body(), body);
   }
+}
+
+// Every request is fetched afresh, so nothing of it goes into the user's internet cache, where it
+// would only take up space (and the time of writing the body twice).
+TEST_F(DownloadTest, LeavesNothingInTheInternetCache) {
+  server.Route(kPackagePath, Response::Ok(Pattern(100000)));
+  const std::wstring url = PackageUrl();
+  DeleteUrlCacheEntryW(url.c_str());
+  Download(url);
+  WaitForWorkers();
+
+  ASSERT_EQ(recorder->Body().size(), 100000u);
+  DWORD size = 0;
+  EXPECT_FALSE(GetUrlCacheEntryInfoW(url.c_str(), nullptr, &size));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND) << "the download left an entry in the cache";
 }
 
 TEST_F(DownloadTest, ChunkedBodyIsDeliveredDecoded) {

@@ -320,6 +320,49 @@ BOOL WINAPI FillingDisk(HANDLE file, LPCVOID data, DWORD length, LPDWORD written
   return WriteFile(file, data, length, written, overlapped);
 }
 
+// Counts what goes into the temporary package file, write by write.
+std::atomic<uint64_t> countedBytes{0};
+std::atomic<size_t> countedWrites{0};
+std::atomic<DWORD> largestWrite{0};
+BOOL WINAPI CountingWriter(HANDLE file, LPCVOID data, DWORD length, LPDWORD written, LPOVERLAPPED overlapped) {
+  ++countedWrites;
+  if (length > largestWrite) largestWrite = length;
+  const BOOL ok = WriteFile(file, data, length, written, overlapped);
+  countedBytes += *written;
+  return ok;
+}
+
+// The package comes in reads of kPackageReadBytes, one write each, and the bar's positions never
+// hold the download up: once the bar shows, the page's thread takes no message until the whole
+// package is in the file, and then it shows where the download ended.
+TEST_F(InstallPageTest, TheDownloadNeverWaitsForTheProgressBar) {
+  DownloadSeams restore;
+  countedBytes = 0, countedWrites = 0, largestWrite = 0;
+  SetTempFileWriter(CountingWriter);
+  std::string padding(300000, '\0');
+  for (size_t i = 0; i < padding.size(); ++i) padding[i] = static_cast<char>((i * 131 + i / 977) % 251);
+  const std::string package = ziptest::BuildZip({
+      ziptest::ZipEntry{"vorlin_yun_quillo_toolbar/", ""},
+      ziptest::File("vorlin_yun_quillo_toolbar/large.bin", padding, false),
+      ziptest::ZipEntry{"vorlin_yun_quillo_toolbar.rb", "require 'vorlin_yun_quillo_toolbar/large'\n"},
+  });
+  // Steps far smaller than a read: each percentage comes in a read of its own.
+  server_.Route(kPackagePath, Response::Drip(package, 16384, 20));
+  ClickInstall();
+  ASSERT_TRUE(PumpUntil([this] { return IsWindowVisible(PageProgress(page_)) != FALSE; }, 10000));
+
+  const DWORD end = GetTickCount() + 20000;
+  while (countedBytes < package.size() && static_cast<LONG>(end - GetTickCount()) > 0) Sleep(5);
+  EXPECT_EQ(countedBytes, package.size()) << "the download waited for the page's thread";
+  EXPECT_EQ(countedWrites, (package.size() + kPackageReadBytes - 1) / kPackageReadBytes);
+  EXPECT_EQ(largestWrite, kPackageReadBytes);
+
+  ASSERT_TRUE(PumpUntil([&] { return answerer_.Count() >= 1 && !DownloadInProgress(); }, 20000));
+  EXPECT_EQ(answerer_.Seen().back().text, L"安装成功！");
+  EXPECT_EQ(SendMessageW(PageProgress(page_), PBM_GETPOS, 0, 0), 100);
+  ExpectIdle();
+}
+
 // An update swaps in the plug-in's folder; the earlier copy goes on a thread of its own that
 // nobody waits for, and soon only the new version is there, with the file the package does not
 // name carried over, and no copy or record of the install's own.
