@@ -107,7 +107,7 @@ for layout in "${layouts[@]}"; do
   floors behind "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors staged "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors swap "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
-  floors download "$url" 'C:\floor.rbz' "$runs" | tee -a "$out-floors.txt"
+  floors download "$url" 'C:\floor.rbz' "$runs" 65536 | tee -a "$out-floors.txt"
   stop_serving
   probe drip "$build/VorlinQuilloInstaller.exe" "$package" | tee "$out-drip.txt"
 done
