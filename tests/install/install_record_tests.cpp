@@ -530,9 +530,15 @@ TEST_F(RecordTest, AKeptCopyThatCannotGoKeepsTheRecordForTheNextStart) {
 // an empty path would lead, is never read.
 TEST_F(RecordTest, WithoutTheVariablesNothingAtTheDrivesRootIsTouched) {
   const std::wstring rootRecord = L"C:\\vorlin_yun_quillo_toolbar.vq-journal";
-  const std::wstring rootLoader = L"C:\\vorlin_yun_quillo_toolbar.rb";
+  const std::wstring rootLoader = L"C:\\vorlin_yun_quillo_toolbar.rb", rootKept = rootLoader + L".vq-old";
+  // As a finished install would leave them: a recovery that took the root for a folder would
+  // delete the kept copy and the record.
   WriteBytes(rootRecord, Head() + NewFile("vorlin_yun_quillo_toolbar.rb", "new") + "end\n");
-  WriteBytes(rootLoader, "someone's");
+  WriteBytes(rootLoader, "new");
+  WriteBytes(rootKept, "someone's");
+  wchar_t current[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, current);
+  SetCurrentDirectoryW(L"C:\\");  // "\\" then means the root the record is at
   const std::string appData = getenv("APPDATA") ? getenv("APPDATA") : "";
   const std::string allUsers = getenv("ALLUSERSPROFILE") ? getenv("ALLUSERSPROFILE") : "";
   _putenv("APPDATA=");
@@ -541,11 +547,11 @@ TEST_F(RecordTest, WithoutTheVariablesNothingAtTheDrivesRootIsTouched) {
   _putenv(("APPDATA=" + appData).c_str());
   _putenv(("ALLUSERSPROFILE=" + allUsers).c_str());
   EXPECT_EQ(outcome.result, InstallResult::kInstalled);
-  EXPECT_EQ(ReadBytes(rootLoader), "someone's");
-  EXPECT_TRUE(Exists(rootRecord));
   for (const char* folder : {"", "\\", "Plugins"}) EXPECT_EQ(RecoverInterruptedInstall(folder).status, RecoveryStatus::kNothing);
-  DeleteFileW(rootRecord.c_str());
-  DeleteFileW(rootLoader.c_str());
+  SetCurrentDirectoryW(current);
+  EXPECT_EQ(ReadBytes(rootKept), "someone's");
+  EXPECT_TRUE(Exists(rootRecord));
+  for (const std::wstring& path : {rootRecord, rootLoader, rootKept}) DeleteFileW(path.c_str());
 }
 
 }  // namespace
