@@ -34,7 +34,11 @@ const wchar_t kNoSelection[] = L"请选择要操作的草图版本！";
 const wchar_t kQuitFirst[] = L"为保证卸载成功，请先退出草图大师！";
 const wchar_t kConfirm[] = L"确定要卸载VorlinQuillo安装器吗？";
 const wchar_t kUninstalled[] = L"卸载成功！";
-const wchar_t kUninstallFailed[] = L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+// The failure names the first file that could not be deleted.
+std::wstring UninstallFailed(const std::wstring& file) {
+  return L"卸载失败：部分文件无法删除。无法删除的文件：" + file + L"。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+}
+const wchar_t kBusy[] = L"另一个安装器正在写入插件目录，请等它完成后重试。";
 const wchar_t kStoppedByLink[] =
     L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。";
 const wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
@@ -269,9 +273,32 @@ TEST_F(MaintenancePage, UninstallCleansBothFoldersAfterOneConfirmation) {
   EXPECT_TRUE(PathExists(User(entry) + L"\\other.rb"));
 }
 
-// An install that stopped halfway after the start (its loader moved aside) is undone first; the
-// uninstall then removes the plug-in whole and leaves none of the install's names.
+// An update that stopped halfway after the start (its new loader in place but cut short, the
+// earlier one kept aside) is undone first, after the confirmation; the uninstall then removes the
+// plug-in whole and leaves none of the install's names.
 TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+  const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
+  ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
+  ASSERT_TRUE(WriteFileBytes(loader, std::string(100, 'x')));  // its size, not its checksum
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
+
+  EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
+  EXPECT_FALSE(PathExists(loader));
+  EXPECT_FALSE(PathExists(loader + L".vq-old"));
+  EXPECT_FALSE(PathExists(journalFile));
+  EXPECT_FALSE(PathExists(Subfolder(User(entry))));
+}
+
+// The install's loader moved aside and not put back yet: the plug-in is not installed now, and the
+// click does nothing, as for any version without the loader; the next start puts it back.
+TEST_F(MaintenancePage, AnInterruptedInstallWithoutItsLoaderIsNotUninstalledNorRecovered) {
   const std::wstring entry = L"SketchUp 2022";
   ASSERT_FALSE(InstallDemoVersion(entry).empty());
   InstallPlugIn(User(entry));
@@ -283,11 +310,34 @@ TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
   journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
   ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
 
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kUninstallId));
+  EXPECT_TRUE(PathExists(loader + L".vq-old"));
+  EXPECT_TRUE(PathExists(journalFile));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
+}
+
+// Another copy of the program writes the folder: its lock file is held without sharing. The
+// uninstall says so in the install's words and deletes nothing.
+TEST_F(MaintenancePage, AFolderAnotherProgramWritesIsLeftAloneWithTheBusySentence) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    base::UniqueFile lock(CreateFileW((User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock").c_str(),
+                                      GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(lock);
+    MessageBoxContent after = UninstallConfirmed();
+    EXPECT_EQ(after.text, kBusy);
+    EXPECT_EQ(after.caption, kTitle);
+    EXPECT_TRUE(PathExists(Loader(User(entry))));
+    EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\icons\\tool.png"));
+    EXPECT_TRUE(UninstallEnabled()) << "nothing was deleted";
+  }
+  // Once the other program is done, the same button works.
   EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
-  EXPECT_FALSE(PathExists(loader));
-  EXPECT_FALSE(PathExists(loader + L".vq-old"));
-  EXPECT_FALSE(PathExists(journalFile));
-  EXPECT_FALSE(PathExists(Subfolder(User(entry))));
+  EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_FALSE(PathExists(User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock"));
 }
 
 TEST_F(MaintenancePage, UninstallFromFolder2LeavesFolder1Alone) {
@@ -346,7 +396,7 @@ TEST_F(MaintenancePage, AHeldLoaderFileIsReportedAsAFailedUninstall) {
     base::UniqueFile held(CreateFileW(Loader(User(entry)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     MessageBoxContent after = UninstallConfirmed();
-    EXPECT_EQ(after.text, kUninstallFailed);
+    EXPECT_EQ(after.text, UninstallFailed(Loader(User(entry))));
     EXPECT_EQ(after.caption, kTitle);
     ASSERT_EQ(after.buttons.size(), 1u);
   }
@@ -367,7 +417,7 @@ TEST_F(MaintenancePage, AHeldFileInThePlugInFolderFailsTheUninstallButTheLoaderI
   base::UniqueFile held(CreateFileW((Subfolder(User(entry)) + L"\\icons\\tool.png").c_str(), GENERIC_READ, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  EXPECT_EQ(UninstallConfirmed().text, kUninstallFailed);
+  EXPECT_EQ(UninstallConfirmed().text, UninstallFailed(Subfolder(User(entry)) + L"\\icons\\tool.png"));
   EXPECT_FALSE(PathExists(Loader(User(entry))));
   EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\icons\\tool.png"));
   EXPECT_FALSE(UninstallEnabled()) << "without the loader file the plug-in no longer counts as installed";

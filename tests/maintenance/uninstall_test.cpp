@@ -1,19 +1,27 @@
-// The uninstall against real Plugins folders in the test's own Wine prefix.
+// The uninstall against real Plugins folders in the test's own Wine prefix, with the main
+// window's own hold and recovery, and the start-up recovery that runs after it.
 #include <windows.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/plugin_recovery.h"
+#include "base/handles.h"
+#include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "file_fixture.h"
+#include "install/archive/file_steps.h"
+#include "install/archive/install_journal.h"
 #include "maintenance/uninstall.h"
-#include "base/handles.h"
-#include "support/unix_link.h"
+#include "maintenance/uninstall_messages.h"
 #include "support/start_process.h"
+#include "support/unix_link.h"
 
 namespace {
 
@@ -42,12 +50,17 @@ class Uninstall : public testing::Test {
   static std::wstring Loader(const std::wstring& folder) { return folder + L"\\vorlin_yun_quillo_toolbar.rb"; }
   static std::wstring Subfolder(const std::wstring& folder) { return folder + L"\\vorlin_yun_quillo_toolbar"; }
 
-  // Runs the uninstall, counting how often it asks.
+  void TearDown() override { fileStepFault = nullptr; }
+
+  // Runs the uninstall as the page does, counting how often it asks.
   UninstallOutcome Run(bool answer = true) {
-    return UninstallPlugin(entry_, [&] {
-      ++asked_;
-      return answer;
-    });
+    return UninstallPlugin(
+        entry_,
+        [&] {
+          ++asked_;
+          return answer;
+        },
+        HoldForUninstall);
   }
 
   std::wstring entry_, folder1_, folder2_;
@@ -156,6 +169,8 @@ TEST_F(Uninstall, AHeldFileInTheSubfolderFailsButTheOtherFolderIsStillCleaned) {
     ASSERT_TRUE(held);
     const UninstallOutcome outcome = Run();
     EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+    EXPECT_EQ(outcome.subject, Subfolder(folder1_) + L"\\icons\\tool.png");
+    EXPECT_NE(UninstallResultText(outcome).find(outcome.subject), std::wstring::npos) << "the box names the file";
     ASSERT_EQ(outcome.cleaned.size(), 2u);
     EXPECT_EQ(outcome.cleaned[0].folder, folder1_);
     EXPECT_TRUE(outcome.cleaned[0].loaderGone);
@@ -172,23 +187,40 @@ TEST_F(Uninstall, AHeldLoaderFileFailsAndThePlugInStillCountsAsInstalled) {
   ASSERT_TRUE(held);
   const UninstallOutcome outcome = Run();
   EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+  EXPECT_EQ(outcome.subject, Loader(folder1_));
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_FALSE(outcome.cleaned[0].loaderGone);
   EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kPerUser));
 }
 
-// Read-only is left as it is: the user is told the uninstall failed rather than having the
-// attribute cleared behind their back.
-TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
+struct ReadOnlyCase {
+  const char* name;
+  const wchar_t* item;  // below the Plugins folder
+};
+
+class UninstallReadOnly : public Uninstall, public testing::WithParamInterface<ReadOnlyCase> {};
+
+// Packages and copies from other machines often bring read-only files and folders: they go with
+// the rest, not left behind with a failure every time.
+TEST_P(UninstallReadOnly, IsRemovedWithTheRest) {
   InstallInto(folder2_);
-  ASSERT_TRUE(SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring item = folder2_ + L"\\" + GetParam().item;
+  ASSERT_TRUE(SetFileAttributesW(item.c_str(), GetFileAttributesW(item.c_str()) | FILE_ATTRIBUTE_READONLY));
   const UninstallOutcome outcome = Run();
-  EXPECT_EQ(outcome.result, UninstallResult::kFailed);
-  ASSERT_EQ(outcome.cleaned.size(), 1u);
-  EXPECT_FALSE(outcome.cleaned[0].loaderGone);
-  EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kAllUsers));
-  SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(outcome.result, UninstallResult::kDone) << base::ToAnsiLossy(outcome.subject);
+  EXPECT_FALSE(Exists(item));
+  EXPECT_FALSE(Exists(Loader(folder2_)));
+  EXPECT_FALSE(Exists(Subfolder(folder2_)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, UninstallReadOnly,
+    testing::Values(ReadOnlyCase{"Loader", L"vorlin_yun_quillo_toolbar.rb"},
+                    ReadOnlyCase{"FileInTheSubfolder", L"vorlin_yun_quillo_toolbar\\main.rb"},
+                    ReadOnlyCase{"FileTwoFoldersDown", L"vorlin_yun_quillo_toolbar\\icons\\tool.png"},
+                    ReadOnlyCase{"NestedFolder", L"vorlin_yun_quillo_toolbar\\icons"},
+                    ReadOnlyCase{"Subfolder", L"vorlin_yun_quillo_toolbar"}),
+    [](const testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
 
 std::string ReadAll(const std::wstring& path) {
   base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -292,7 +324,7 @@ TEST_F(UninstallSwap, ASubfolderSwappedForALinkAfterItsCheckDeletesNothingBehind
     bool swapped = false;
 
     const FolderCleanup cleaned =
-        CleanPluginFolder(plugins, [&] { swapped = vqtest::SwapFolderForLink(Subfolder(plugins), moved, target); });
+        CleanPluginFolder({plugins, {}, {}}, [&] { swapped = vqtest::SwapFolderForLink(Subfolder(plugins), moved, target); });
 
     ASSERT_TRUE(swapped);
     ExpectOutsideIntact();
