@@ -309,6 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 using UninstallSwap = UninstallThroughLink;
 
+// A link under the name of an install's copy (the kept folder) is no copy: it stays with what
+// it leads to, and so does the plug-in, since the copy could not be made to go.
+TEST_F(UninstallSwap, ALinkUnderACopysNameStopsTheUninstallBeforeThePlugIn) {
+  InstallInto(folder1_);
+  ASSERT_TRUE(vqtest::MakeUnixLink(Subfolder(folder1_) + L".vq-old", outside_));
+
+  const UninstallOutcome outcome = Run();
+
+  ExpectOutsideIntact();
+  EXPECT_EQ(outcome.result, UninstallResult::kStoppedByLink);
+  EXPECT_EQ(outcome.subject, Subfolder(folder1_) + L".vq-old");
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+  EXPECT_TRUE(vqtest::RemoveUnixLink(Subfolder(folder1_) + L".vq-old"));
+}
+
+
+
 // Another account swaps the checked subfolder for a link before the first deletion: nothing
 // behind the link goes, not even an empty folder, and neither does the moved-away original.
 TEST_F(UninstallSwap, ASubfolderSwappedForALinkAfterItsCheckDeletesNothingBehindIt) {
@@ -509,19 +527,20 @@ TEST_F(UninstallRecord, WhileSketchUpRunsARecordIsNeitherRecoveredNorRemoved) {
   EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
 }
 
-// Another copy of the program holds folder 1's lock: after the confirmation the uninstall is told
-// the folder is busy, and deletes nothing in either folder, nor recovers anything.
+// Another copy of the program holds folder 2's lock while it writes there (no record of this
+// process's): after the confirmation the uninstall is told the folder is busy, and neither
+// recovers folder 1's interrupted update nor deletes anything in either folder.
 TEST_F(UninstallRecord, AFolderLockedByAnotherProcessIsBusyAndNothingIsDeleted) {
   const std::wstring holder = ToolPath("VQ_LOCK_HOLDER");
   ASSERT_FALSE(holder.empty()) << "VQ_LOCK_HOLDER names the lock holder";
   ASSERT_NO_FATAL_FAILURE(UpdateStoppedHalfway(folder1_, false));
   InstallInto(folder2_);
-  std::wstring commandLine = L"\"" + holder + L"\" \"" + folder1_ + L"\"";
+  std::wstring commandLine = L"\"" + holder + L"\" \"" + folder2_ + L"\"";
   STARTUPINFOW startup{sizeof startup};
   PROCESS_INFORMATION started{};
   ASSERT_TRUE(vqtest::StartProcess(holder.c_str(), commandLine.data(), nullptr, &startup, &started));
   base::UniqueHandle process(started.hProcess), thread(started.hThread);
-  const std::wstring lockFile = folder1_ + L"\\vorlin_yun_quillo_toolbar.vq-lock";
+  const std::wstring lockFile = folder2_ + L"\\vorlin_yun_quillo_toolbar.vq-lock";
   auto heldElsewhere = [&] {
     base::UniqueFile probe(CreateFileW(lockFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
@@ -538,7 +557,7 @@ TEST_F(UninstallRecord, AFolderLockedByAnotherProcessIsBusyAndNothingIsDeleted) 
   EXPECT_EQ(outcome.result, UninstallResult::kBusy);
   EXPECT_EQ(asked_, 1);
   EXPECT_EQ(UninstallResultText(outcome), L"另一个安装器正在写入插件目录，请等它完成后重试。");
-  EXPECT_EQ(ReadAll(Loader(folder1_)), std::string(sizeof kNewLoader - 1, 'x'));
+  EXPECT_EQ(ReadAll(Loader(folder1_)), std::string(sizeof kNewLoader - 1, 'x')) << "folder 1 was recovered";
   EXPECT_EQ(ReadAll(KeptLoader(folder1_)), "v1 loader");
   EXPECT_TRUE(Exists(Record(folder1_)));
   for (const std::wstring& folder : {folder1_, folder2_}) EXPECT_TRUE(Exists(Subfolder(folder) + L"\\icons\\tool.png"));
