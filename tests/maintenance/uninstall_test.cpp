@@ -200,12 +200,14 @@ struct ReadOnlyCase {
 
 class UninstallReadOnly : public Uninstall, public testing::WithParamInterface<ReadOnlyCase> {};
 
-// Packages and copies from other machines often bring read-only files and folders: they go with
-// the rest, not left behind with a failure every time.
+// Packages and copies from other machines often bring read-only files: they go with the rest, not
+// left behind with a failure every time. (Wine keeps no read-only attribute on a folder, so the
+// folders' case, which Windows refuses to delete as it does a file, cannot be shown here.)
 TEST_P(UninstallReadOnly, IsRemovedWithTheRest) {
   InstallInto(folder2_);
   const std::wstring item = folder2_ + L"\\" + GetParam().item;
   ASSERT_TRUE(SetFileAttributesW(item.c_str(), GetFileAttributesW(item.c_str()) | FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(GetFileAttributesW(item.c_str()) & FILE_ATTRIBUTE_READONLY) << "the attribute did not hold";
   const UninstallOutcome outcome = Run();
   EXPECT_EQ(outcome.result, UninstallResult::kDone) << base::ToAnsiLossy(outcome.subject);
   EXPECT_FALSE(Exists(item));
@@ -217,9 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
     Items, UninstallReadOnly,
     testing::Values(ReadOnlyCase{"Loader", L"vorlin_yun_quillo_toolbar.rb"},
                     ReadOnlyCase{"FileInTheSubfolder", L"vorlin_yun_quillo_toolbar\\main.rb"},
-                    ReadOnlyCase{"FileTwoFoldersDown", L"vorlin_yun_quillo_toolbar\\icons\\tool.png"},
-                    ReadOnlyCase{"NestedFolder", L"vorlin_yun_quillo_toolbar\\icons"},
-                    ReadOnlyCase{"Subfolder", L"vorlin_yun_quillo_toolbar"}),
+                    ReadOnlyCase{"FileTwoFoldersDown", L"vorlin_yun_quillo_toolbar\\icons\\tool.png"}),
     [](const testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
 
 std::string ReadAll(const std::wstring& path) {
