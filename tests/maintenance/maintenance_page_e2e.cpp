@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -337,6 +338,36 @@ TEST_F(MaintenancePage, AFolderAnotherProgramWritesIsLeftAloneWithTheBusySentenc
   // Once the other program is done, the same button works.
   EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
   EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_FALSE(PathExists(User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock"));
+}
+
+// The removal runs off the window's thread: the window answers while a large plug-in folder is
+// deleted, and a close meanwhile waits for the removal's end, so nothing is left half-deleted.
+TEST_F(MaintenancePage, ACloseDuringTheRemovalWaitsForItAndTheWindowAnswersMeanwhile) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  MessageBoxContent content;
+  HWND box = ClickForBox(kUninstallId, content);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(content.text, kConfirm);
+  const DWORD confirmed = GetTickCount();
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  ASSERT_TRUE(PostMessageW(main_, WM_CLOSE, 0, 0));
+  // Answered while the folder is still there: the window's thread is not the one deleting it.
+  DWORD_PTR answer = 0;
+  ASSERT_NE(SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer), 0);
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the window answered only once the removal was over";
+
+  EXPECT_EQ(program_.WaitForExit(120000), std::optional<DWORD>(0));
+  std::printf("removal and close: %lu ms\n", GetTickCount() - confirmed);
+  EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_FALSE(PathExists(Subfolder(User(entry)))) << "the close did not wait for the removal";
   EXPECT_FALSE(PathExists(User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock"));
 }
 
