@@ -361,8 +361,9 @@ TEST_F(MaintenancePage, ACloseDuringTheRemovalWaitsForItAndTheWindowAnswersMeanw
   ASSERT_TRUE(PostMessageW(main_, WM_CLOSE, 0, 0));
   // Answered while the folder is still there: the window's thread is not the one deleting it.
   DWORD_PTR answer = 0;
-  ASSERT_NE(SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer), 0);
-  EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the window answered only once the removal was over";
+  const bool answered = SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer) != 0;
+  EXPECT_TRUE(answered) << "the window was gone before the removal had ended";
+  if (answered) EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the window answered only once the removal was over";
 
   EXPECT_EQ(program_.WaitForExit(120000), std::optional<DWORD>(0));
   std::printf("removal and close: %lu ms\n", GetTickCount() - confirmed);
