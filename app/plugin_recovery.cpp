@@ -113,6 +113,9 @@ std::wstring TakeStartupRecoveryNotice() {
 }
 
 FolderHold HoldForUninstall(const std::wstring& entry, const std::function<void(const FolderHold&)>& removal) {
+  // An update's finishing step deletes what the uninstall is about to delete anyway: stopped (it
+  // holds the writers' lock), what it left is in the record, whose copies the uninstall removes.
+  StopFinishing();
   // Against this process's own writers (the start-up recovery, an install, an update's finishing
   // step); the lock files keep other processes out.
   std::lock_guard<std::recursive_mutex> writes(PluginWritesLock());
