@@ -309,6 +309,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 using UninstallSwap = UninstallThroughLink;
 
+// A link planted under the lock file's name: no lock, so nothing is deleted, and the box names the
+// lock file; what the link leads to is neither written nor deleted.
+TEST_F(UninstallSwap, ALinkUnderTheLockFilesNameRefusesTheUninstallAndNamesIt) {
+  InstallInto(folder1_);
+  const std::wstring lockFile = folder1_ + L"\\vorlin_yun_quillo_toolbar.vq-lock";
+  ASSERT_TRUE(vqtest::MakeUnixLink(lockFile, outside_ + L"\\work.rb"));
+
+  const UninstallOutcome outcome = Run();
+
+  ExpectOutsideIntact();
+  EXPECT_EQ(outcome.result, UninstallResult::kCannotLock);
+  EXPECT_EQ(outcome.subject, lockFile);
+  EXPECT_NE(UninstallResultText(outcome).find(lockFile), std::wstring::npos);
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+  EXPECT_TRUE(vqtest::RemoveUnixLink(lockFile));
+}
+
 // A link under the name of an install's copy (the kept folder) is no copy: it stays with what
 // it leads to, and so does the plug-in, since the copy could not be made to go.
 TEST_F(UninstallSwap, ALinkUnderACopysNameStopsTheUninstallBeforeThePlugIn) {
