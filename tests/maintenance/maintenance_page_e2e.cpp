@@ -372,6 +372,38 @@ TEST_F(MaintenancePage, ACloseDuringTheRemovalWaitsForItAndTheWindowAnswersMeanw
   EXPECT_FALSE(PathExists(User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock"));
 }
 
+// A logoff while the removal runs is refused, so that the session's end does not cut it halfway;
+// once the removal is over, a logoff is let through again.
+TEST_F(MaintenancePage, ALogoffDuringTheRemovalIsRefusedUntilItEnds) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto askLogoff = [&] {
+    DWORD_PTR answer = 2;
+    if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer))
+      return DWORD_PTR{2};
+    return answer;
+  };
+
+  MessageBoxContent content;
+  HWND box = ClickForBox(kUninstallId, content);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  EXPECT_EQ(askLogoff(), DWORD_PTR{FALSE});
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the removal ended before the logoff was asked";
+
+  HWND done = WaitForMessageBox(program_.Id(), 120000);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(ReadMessageBox(done).text, kUninstalled);
+  EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE});
+  AnswerMessageBox(done, IDOK);
+  EXPECT_FALSE(PathExists(Subfolder(User(entry))));
+}
+
 TEST_F(MaintenancePage, UninstallFromFolder2LeavesFolder1Alone) {
   const std::wstring entry = L"SketchUp 2022";
   ASSERT_FALSE(InstallDemoVersion(entry).empty());
