@@ -160,7 +160,7 @@ HWND BuildPage(int index) {
   if (index == kMaintenanceTab) {
     SetMaintenanceSelectionListener(OnMaintenanceSelectionChanged);
     SetMaintenanceBusyCheck(InstallRunning);
-    SetMaintenanceRecovery(RecoverBeforeUninstall);
+    SetMaintenanceHold(HoldForUninstall);
     SetMaintenanceLoadListener(OnMaintenanceLoaded);
   }
   return page;
@@ -239,8 +239,9 @@ bool MainHandler(ui::Form& form, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result
       return true;
     case WM_CLOSE:
       // An install writing into a Plugins folder is let finish, with no new work started meanwhile;
-      // its end closes the window again. So is a recovery of an install that stopped halfway.
-      if (RecoveryLetsClose(form.hwnd) && InstallLetsClose(form.hwnd)) return false;
+      // its end closes the window again. So is a recovery of an install that stopped halfway, and
+      // an uninstall's removal.
+      if (RecoveryLetsClose(form.hwnd) && InstallLetsClose(form.hwnd) && UninstallLetsClose(form.hwnd)) return false;
       EnableWindow(form.hwnd, FALSE);
       return true;
     case WM_NCDESTROY:

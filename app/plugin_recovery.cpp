@@ -6,7 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "base/files.h"
+#include "base/folder_lock.h"
+#include "base/text.h"
+#include "discovery/plugin_folders.h"
 #include "discovery/version_list.h"
+#include "install/archive/install_journal.h"
+#include "install/archive/install_recovery.h"
+#include "install/archive/install_suffixes.h"
 #include "install/install_messages.h"
 #include "install/install_package.h"
 
@@ -48,6 +55,33 @@ void RecoverAll() {
   recovery.closeWaiting = nullptr;
 }
 
+std::wstring Wide(const char* name) { return base::FromAnsi(name); }
+
+// Every copy an install may leave beside the plug-in in folder: what its record lists (a file's
+// staged and kept copies, the swapped folder's two trees), then the loader's and the folder's own,
+// which a record cannot name otherwise. Listed whether there or not; the uninstall looks.
+std::vector<std::wstring> InstallCopies(const std::wstring& folder) {
+  std::vector<std::wstring> copies;
+  std::set<std::wstring> listed;
+  auto add = [&](const std::wstring& path) {
+    if (listed.insert(base::FoldedCase(path)).second) copies.push_back(path);
+  };
+  const std::wstring top = folder + L"\\";
+  if (std::optional<std::string> ansi = base::ToAnsi(top)) {
+    InstallJournal journal;
+    if (ReadJournal(*ansi, journal) == JournalState::kWhole) {
+      for (const JournalFile& file : journal.files)
+        if (!file.swapped)
+          for (const char* suffix : {kStagedSuffix, kKeptSuffix}) add(top + base::FromAnsi(file.path + suffix));
+      if (!journal.swapFolder.empty())
+        for (const char* suffix : {kStagedSuffix, kKeptSuffix}) add(top + base::FromAnsi(journal.swapFolder + suffix));
+    }
+  }
+  for (const char* name : {kLoaderName, kPluginFolderName})
+    for (const char* suffix : {kStagedSuffix, kKeptSuffix}) add(top + Wide(name) + Wide(suffix));
+  return copies;
+}
+
 }  // namespace
 
 void StartStartupRecovery(HWND notify, UINT endedMessage) {
@@ -78,6 +112,35 @@ std::wstring TakeStartupRecoveryNotice() {
   return text;
 }
 
-bool RecoverBeforeUninstall(const std::wstring& entry) {
-  return RecoverPluginFolders(entry).result == InstallResult::kInstalled;
+FolderHold HoldForUninstall(const std::wstring& entry, const std::function<void(const FolderHold&)>& removal) {
+  // An update's finishing step deletes what the uninstall is about to delete anyway: stopped (it
+  // holds the writers' lock), what it left is in the record, whose copies the uninstall removes.
+  StopFinishing();
+  // Against this process's own writers (the start-up recovery, an install, an update's finishing
+  // step); the lock files keep other processes out.
+  std::lock_guard<std::recursive_mutex> writes(PluginWritesLock());
+  std::vector<base::FolderLock> locks;
+  std::vector<std::wstring> folders;
+  for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
+    const std::wstring folder = GetPluginFolder(entry, choice);
+    // A folder with neither is not touched: no lock file is made where nothing will change.
+    if (folder.empty() || (!base::PathExists(folder + L"\\" + kLoaderFileName) &&
+                           !base::PathExists(folder + L"\\" + Wide(kJournalName))))
+      continue;
+    base::FolderLock lock = base::FolderLock::Take(folder);
+    if (lock.state() == base::FolderLock::State::kBusy) return {UninstallResult::kBusy, folder, {}};
+    if (!lock) return {UninstallResult::kCannotLock, folder + L"\\" + Wide(base::kFolderLockName), {}};
+    locks.push_back(std::move(lock));
+    folders.push_back(folder);
+  }
+  const InstallOutcome recovered = RecoverPluginFolders(entry);
+  if (recovered.result != InstallResult::kInstalled) {
+    if (recovered.extractStatus == ExtractStatus::kBusy) return {UninstallResult::kBusy, recovered.subject, {}};
+    return {UninstallResult::kRecoveryFailed, recovered.subject, {}};
+  }
+  FolderHold hold;
+  for (const std::wstring& folder : folders)
+    hold.folders.push_back({folder, InstallCopies(folder), folder + L"\\" + Wide(kJournalName)});
+  removal(hold);
+  return hold;
 }

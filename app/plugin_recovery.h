@@ -4,7 +4,10 @@
 // one version before its uninstall.
 #include <windows.h>
 
+#include <functional>
 #include <string>
+
+#include "maintenance/uninstall.h"
 
 // Starts the start-up recovery on a worker thread; nothing is shown. endedMessage is posted to
 // notify when it has ended: a folder it put back or finished may have changed the install state.
@@ -18,5 +21,8 @@ bool RecoveryLetsClose(HWND closing);
 // not move, a record set aside, damaged files), "" when nothing; each is handed out once.
 std::wstring TakeStartupRecoveryNotice();
 
-// The uninstall's recovery of one version (maintenance page): true when both its folders are whole.
-bool RecoverBeforeUninstall(const std::wstring& entry);
+// The uninstall's hold on one version's Plugins folders (maintenance page, HoldPluginFolders): the
+// writers' lock of this process and the lock file of each folder that holds the loader or a
+// record, taken without waiting for another process; then the recovery; then removal, with the
+// install's copies and record of each folder named, while all is still held.
+FolderHold HoldForUninstall(const std::wstring& entry, const std::function<void(const FolderHold&)>& removal);

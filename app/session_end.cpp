@@ -2,6 +2,7 @@
 
 #include "install/install_package.h"
 #include "install/install_page.h"
+#include "maintenance/uninstall_run.h"
 
 namespace {
 // Polls for the end of the writing while a logoff is refused, to withdraw the reason.
@@ -9,9 +10,9 @@ constexpr UINT_PTR kWritesEndedTimer = 0x5E55;
 constexpr UINT kPollMs = 250;
 bool refusing = false;  // a logoff was refused and its reason given
 
-// The page marks its write pass before the install takes the writers' lock: either says a folder
-// is being written.
-bool Writing() { return InstallWriting() || PluginWritesRunning(); }
+// The page marks its write pass before the install takes the writers' lock, and the uninstall its
+// removal before its hold: any says a folder is being written.
+bool Writing() { return InstallWriting() || PluginWritesRunning() || UninstallRunning(); }
 
 void Unblock(HWND window) {
   if (!refusing) return;
@@ -38,7 +39,10 @@ bool OnSessionMessage(HWND window, UINT msg, WPARAM wp, LRESULT& result) {
       return true;
     case WM_ENDSESSION:
       // The session ends now whatever was answered: the files are left whole, not half-moved.
-      if (wp) WaitForPluginWrites();
+      if (wp) {
+        WaitForUninstallRemoval();
+        WaitForPluginWrites();
+      }
       result = 0;
       return true;
     case WM_TIMER:

@@ -46,70 +46,79 @@ bool ListChildren(HANDLE folder, std::vector<Child>& children) {
 bool IsFolder(const Child& child) { return (child.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
 bool IsReparsePoint(const Child& child) { return (child.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0; }
 
+// As the open handle reads them; none when they cannot be read.
+DWORD AttributesOf(HANDLE item) {
+  FILE_BASIC_INFO basic{};
+  return GetFileInformationByHandleEx(item, FileBasicInfo, &basic, sizeof basic) ? basic.FileAttributes : 0;
+}
+
 // The first walk: kStoppedByLink when any item of the tree leads elsewhere, kFailed when a part of
-// it cannot be looked at.
-Removal CheckTree(const base::ResolvedFolder& root, const std::wstring& path) {
+// it cannot be looked at; stoppedAt names the first such item.
+RemovalResult CheckTree(const base::ResolvedFolder& root, const std::wstring& path) {
   base::UniqueFile folder(CreateFileW(path.c_str(), kLookAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
-  if (!folder) return Removal::kFailed;
-  if (!root.ReachesOwnPath(folder.get(), path)) return Removal::kStoppedByLink;
+  if (!folder) return {Removal::kFailed, path};
+  if (!root.ReachesOwnPath(folder.get(), path)) return {Removal::kStoppedByLink, path};
   std::vector<Child> children;
-  if (!ListChildren(folder.get(), children)) return Removal::kFailed;
-  Removal verdict = Removal::kRemoved;
+  if (!ListChildren(folder.get(), children)) return {Removal::kFailed, path};
+  RemovalResult verdict;
   for (const Child& child : children) {
     const std::wstring childPath = path + L"\\" + child.name;
-    if (IsReparsePoint(child)) return Removal::kStoppedByLink;
-    Removal found = Removal::kRemoved;
+    if (IsReparsePoint(child)) return {Removal::kStoppedByLink, childPath};
+    RemovalResult found;
     if (IsFolder(child)) {
       found = CheckTree(root, childPath);
     } else {
       base::UniqueFile file(CreateFileW(childPath.c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         kOpenFlags, nullptr));
-      if (!file) found = Removal::kFailed;
-      else if (!root.ReachesOwnPath(file.get(), childPath)) found = Removal::kStoppedByLink;
+      if (!file) found = {Removal::kFailed, childPath};
+      else if (!root.ReachesOwnPath(file.get(), childPath)) found = {Removal::kStoppedByLink, childPath};
     }
-    if (found == Removal::kStoppedByLink) return found;
-    if (found == Removal::kFailed) verdict = found;
+    if (found.removal == Removal::kStoppedByLink) return found;
+    if (found.removal == Removal::kFailed && verdict.removal == Removal::kRemoved) verdict = found;
   }
   return verdict;
 }
 
-Removal DeleteTree(const base::ResolvedFolder& root, const std::wstring& path) {
-  base::UniqueFile folder = OpenHeld(path, DELETE | kLookAccess);
-  if (!folder) return Removal::kFailed;
-  if (!root.ReachesOwnPath(folder.get(), path)) return Removal::kStoppedByLink;
+RemovalResult DeleteTree(const base::ResolvedFolder& root, const std::wstring& path) {
+  // Allowed to write its attributes: a read-only folder is made writable before it goes.
+  base::UniqueFile folder = OpenHeld(path, DELETE | FILE_WRITE_ATTRIBUTES | kLookAccess);
+  if (!folder) return {Removal::kFailed, path};
+  if (!root.ReachesOwnPath(folder.get(), path)) return {Removal::kStoppedByLink, path};
   std::vector<Child> children;
-  if (!ListChildren(folder.get(), children)) return Removal::kFailed;
-  Removal verdict = Removal::kRemoved;
+  if (!ListChildren(folder.get(), children)) return {Removal::kFailed, path};
+  RemovalResult verdict;
   for (const Child& child : children) {
-    if (IsReparsePoint(child)) return Removal::kStoppedByLink;
     const std::wstring childPath = path + L"\\" + child.name;
-    Removal removed = IsFolder(child) ? DeleteTree(root, childPath) : RemoveOwnFile(root, childPath);
-    if (removed == Removal::kStoppedByLink) return removed;
-    if (removed == Removal::kFailed) verdict = removed;
+    if (IsReparsePoint(child)) return {Removal::kStoppedByLink, childPath};
+    RemovalResult removed = IsFolder(child) ? DeleteTree(root, childPath) : RemoveOwnFile(root, childPath);
+    if (removed.removal == Removal::kStoppedByLink) return removed;
+    if (removed.removal == Removal::kFailed && verdict.removal == Removal::kRemoved) verdict = removed;
   }
-  if (verdict == Removal::kRemoved && !base::DeleteOnClose(folder.get(), 0)) verdict = Removal::kFailed;
+  if (verdict.removal != Removal::kRemoved) return verdict;
+  if (!base::DeleteOnClose(folder.get(), AttributesOf(folder.get()))) return {Removal::kFailed, path};
   return verdict;
 }
 
 }  // namespace
 
-Removal RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path) {
+RemovalResult RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path) {
   base::CheckedOpen file = base::OpenOwnToMove(root, path, FILE_SHARE_READ | FILE_SHARE_WRITE);
-  if (file.elsewhere) return Removal::kStoppedByLink;
-  if (!file) return Removal::kFailed;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.handle.get(), &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-    return Removal::kFailed;
-  // Not made writable first: a read-only file stays and shows in the result.
-  return base::DeleteOnClose(file.handle.get(), 0) ? Removal::kRemoved : Removal::kFailed;
+  if (file.elsewhere) return {Removal::kStoppedByLink, path};
+  if (!file) return {Removal::kFailed, path};
+  const DWORD attributes = AttributesOf(file.handle.get());
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return {Removal::kFailed, path};
+  // The plug-in's own files are often unpacked read-only; the attribute goes through the checked
+  // handle, so it is never cleared on what a link leads to.
+  if (!base::DeleteOnClose(file.handle.get(), attributes)) return {Removal::kFailed, path};
+  return {};
 }
 
-Removal RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,
-                      const std::function<void()>& betweenWalks) {
-  const Removal checked = CheckTree(root, path);
-  if (checked != Removal::kRemoved) return checked;
+RemovalResult RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,
+                            const std::function<void()>& betweenWalks) {
+  const RemovalResult checked = CheckTree(root, path);
+  if (checked.removal != Removal::kRemoved) return checked;
   if (betweenWalks) betweenWalks();
   return DeleteTree(root, path);
 }

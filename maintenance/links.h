@@ -10,14 +10,22 @@
 
 enum class Removal { kRemoved, kStoppedByLink, kFailed };
 
-// Deletes the file at path (below root) through its own handle; a link or a folder of that name
-// stays. kFailed when the file is held, read-only or cannot be opened.
-Removal RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path);
+// What a removal did, and the first item that stopped it: the link, or the file or folder that
+// could not be deleted ("" when removed).
+struct RemovalResult {
+  Removal removal = Removal::kRemoved;
+  std::wstring stoppedAt;
+};
+
+// Deletes the file at path (below root) through its own handle, a read-only file made writable
+// through that handle first; a link or a folder of that name stays. kFailed when the file is held
+// or cannot be opened.
+RemovalResult RemoveOwnFile(const base::ResolvedFolder& root, const std::wstring& path);
 
 // Deletes the folder at path (below root) with everything in it. It is walked whole first, and
 // left whole when a link lies anywhere in it; then deleted from the bottom up, each item checked
 // again through the handle that deletes it, the folders on the way held so that they cannot be
 // renamed meanwhile. A link met then stops the deleting at once. betweenWalks runs after the first
 // walk, before the first deletion.
-Removal RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,
-                      const std::function<void()>& betweenWalks = {});
+RemovalResult RemoveOwnTree(const base::ResolvedFolder& root, const std::wstring& path,
+                            const std::function<void()>& betweenWalks = {});

@@ -2,6 +2,8 @@
 
 #include <iterator>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "base/files.h"
 #include "discovery/install_dir.h"
@@ -11,6 +13,8 @@
 #include "maintenance/explorer.h"
 #include "maintenance/maintenance_page_ids.h"
 #include "maintenance/uninstall.h"
+#include "maintenance/uninstall_messages.h"
+#include "maintenance/uninstall_run.h"
 #include "settings.h"
 #include "ui/button_row.h"
 #include "ui/control.h"
@@ -26,6 +30,8 @@ namespace {
 using namespace form3;
 
 constexpr wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
+// Posted by the uninstall's worker when its removal is over.
+constexpr UINT kMsgUninstallEnded = WM_APP + 0x150;
 
 struct MaintenancePage {
   ui::Form* form = nullptr;
@@ -35,7 +41,8 @@ struct MaintenancePage {
   MaintenanceSelectionListener selectionListener = nullptr;
   MaintenanceLoadListener loadListener = nullptr;
   InstallBusyCheck installBusy = nullptr;
-  InterruptedInstallRecovery recovery = nullptr;
+  HoldPluginFolders hold = nullptr;
+  HWND closeWaiting = nullptr;  // the window whose close waits for the uninstall's removal
 };
 
 // Made by CreateMaintenancePage, freed when the page's window is destroyed.
@@ -67,9 +74,15 @@ int Command1IndexOf(int id) {
 
 int Message(const std::wstring& text, UINT flags = MB_OK) { return ui::ShowMessage(page->form->hwnd, text, flags); }
 
-// The uninstall button is enabled exactly while the plug-in is installed for the entry.
+// The uninstall button is enabled exactly while the plug-in is installed for the entry, and no
+// uninstall runs.
 void ApplyUninstallRule(const std::wstring& entry) {
-  ui::EnableControl(page->uninstall, IsPluginInstalled(entry, PluginFolder::kAutomatic));
+  ui::EnableControl(page->uninstall, !UninstallRunning() && IsPluginInstalled(entry, PluginFolder::kAutomatic));
+}
+
+void ApplyUninstallRuleToSelection() {
+  ui::ListBox list(page->list1);
+  if (list.Selected() >= 0) ApplyUninstallRule(list.SelectedText());
 }
 
 void OnLoad(ui::Form&) {
@@ -87,36 +100,31 @@ void OnList1SelectionChanged() {
   ApplyUninstallRule(list.SelectedText());
 }
 
-constexpr wchar_t kUninstallFailed[] = L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。";
-
+// The checks and the confirmation here; the hold, the recovery and the deletions on a worker, the
+// window answering meanwhile.
 void Uninstall(const std::wstring& entry) {
-  // An install that stopped halfway leaves the loader under another name: it is one version again first.
-  if (page->recovery && !page->recovery(entry)) {
-    Message(kUninstallFailed);
+  if (UninstallRunning()) return;  // a click that came before the button was disabled
+  const UninstallResult checked =
+      CheckUninstall(entry, [] { return Message(L"确定要卸载VorlinQuillo安装器吗？", MB_OKCANCEL) == IDOK; });
+  if (checked != UninstallResult::kConfirmed) {
+    if (const std::wstring text = UninstallResultText({checked, {}, {}}); !text.empty()) Message(text);
     return;
   }
-  const UninstallOutcome outcome =
-      UninstallPlugin(entry, [] { return Message(L"确定要卸载VorlinQuillo安装器吗？", MB_OKCANCEL) == IDOK; });
-  switch (outcome.result) {
-    case UninstallResult::kNotInstalled:
-    case UninstallResult::kCancelled:
-      return;
-    case UninstallResult::kSketchUpRunning:
-      Message(L"为保证卸载成功，请先退出草图大师！");
-      return;
-    case UninstallResult::kDone:
-      ui::EnableControl(page->uninstall, false);
-      Message(L"卸载成功！");
-      return;
-    case UninstallResult::kFailed:
-      ApplyUninstallRule(entry);
-      Message(kUninstallFailed);
-      return;
-    case UninstallResult::kStoppedByLink:
-      ApplyUninstallRule(entry);
-      Message(L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。");
-      return;
+  ui::EnableControl(page->uninstall, false);
+  StartUninstallRemoval(entry, page->hold, page->form->hwnd, kMsgUninstallEnded);
+}
+
+void OnUninstallEnded() {
+  std::optional<UninstallOutcome> outcome = TakeUninstallOutcome();
+  if (!outcome) return;
+  // A close that waited ends the program now: nobody is left to read a box.
+  if (HWND closing = std::exchange(page->closeWaiting, nullptr)) {
+    PostMessageW(closing, WM_CLOSE, 0, 0);
+    return;
   }
+  // The selection may have moved meanwhile: the rule reads the disk for the entry shown.
+  ApplyUninstallRuleToSelection();
+  if (const std::wstring text = UninstallResultText(*outcome); !text.empty()) Message(text);
 }
 
 void OpenPluginFolder(const std::wstring& entry) {
@@ -181,6 +189,10 @@ bool OnCommand(ui::Form&, const ui::Command& command) {
 }
 
 bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT&) {
+  if (msg == kMsgUninstallEnded && page) {
+    OnUninstallEnded();
+    return true;
+  }
   if (msg == WM_NCDESTROY) page.reset();
   return false;
 }
@@ -231,9 +243,7 @@ void FollowInstallSelection(int index, const std::wstring& installEntry) {
 }
 
 void RefreshUninstallButton() {
-  if (!page) return;
-  ui::ListBox list(page->list1);
-  if (list.Selected() >= 0) ApplyUninstallRule(list.SelectedText());
+  if (page) ApplyUninstallRuleToSelection();
 }
 
 void SetMaintenanceSelectionListener(MaintenanceSelectionListener listener) {
@@ -244,8 +254,14 @@ void SetMaintenanceLoadListener(MaintenanceLoadListener listener) {
   if (page) page->loadListener = listener;
 }
 
-void SetMaintenanceRecovery(InterruptedInstallRecovery recovery) {
-  if (page) page->recovery = recovery;
+void SetMaintenanceHold(HoldPluginFolders hold) {
+  if (page) page->hold = hold;
+}
+
+bool UninstallLetsClose(HWND closing) {
+  if (!page || !UninstallRunning()) return true;
+  page->closeWaiting = closing;
+  return false;
 }
 
 void SetMaintenanceBusyCheck(InstallBusyCheck check) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "maintenance/uninstall.h"
+
 // Creates the page as a child of the main window's tab control, posts its deferred load step and
 // shows it; returns the page window, null when it could not be made.
 HWND CreateMaintenancePage(HWND parent);
@@ -26,8 +28,11 @@ void SetMaintenanceLoadListener(MaintenanceLoadListener listener);
 // window sets it, since this page knows nothing of the install page.
 using InstallBusyCheck = bool (*)();
 void SetMaintenanceBusyCheck(InstallBusyCheck check);
-// Finishes or undoes an install that stopped halfway in the entry's Plugins folders; false when an
-// earlier file could not be put back. The uninstall runs it first and stops when it fails. The
-// main window sets it, as it sets the busy check.
-using InterruptedInstallRecovery = bool (*)(const std::wstring& entry);
-void SetMaintenanceRecovery(InterruptedInstallRecovery recovery);
+// Holds the entry's Plugins folders for the uninstall and finishes or undoes an install that
+// stopped halfway there (maintenance/uninstall.h). The main window sets it, as it sets the busy
+// check.
+void SetMaintenanceHold(HoldPluginFolders hold);
+
+// Asked when the main window is to close: false while an uninstall's removal runs; the window then
+// gets WM_CLOSE again when it has ended, and no box is shown for it.
+bool UninstallLetsClose(HWND closing);

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/files.h"
 #include "base/handles.h"
 #include "base/reached_path.h"
 #include "discovery/plugin_folders.h"
@@ -20,45 +21,103 @@ bool StillThere(const std::wstring& path) {
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
+// A copy is a file (a loader's, or one inside the plug-in's folder) or a whole folder.
+RemovalResult RemoveOwnItem(const base::ResolvedFolder& root, const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return RemoveOwnTree(root, path);
+  return RemoveOwnFile(root, path);
+}
+
+// Without a hold from the main window: the two folders as they are, with no install's names.
+FolderHold HoldNothing(const std::wstring& entry, const std::function<void(const FolderHold&)>& removal) {
+  FolderHold hold;
+  for (PluginFolder which : {PluginFolder::kPerUser, PluginFolder::kAllUsers})
+    hold.folders.push_back({GetPluginFolder(entry, which), {}, {}});
+  removal(hold);
+  return hold;
+}
+
 }  // namespace
 
-FolderCleanup CleanPluginFolder(const std::wstring& folder, const std::function<void()>& betweenWalks) {
+FolderCleanup CleanPluginFolder(const HeldFolder& held, const std::function<void()>& betweenWalks) {
+  const std::wstring& folder = held.folder;
   const std::wstring loader = folder + L"\\" + kLoaderFileName;
   const std::wstring subfolder = folder + L"\\" + kPluginSubfolderName;
   FolderCleanup result;
   result.folder = folder;
+  auto removed = [&](const RemovalResult& removal) {
+    if (removal.removal == Removal::kStoppedByLink) result.linkFound = true;
+    if (removal.removal != Removal::kRemoved && result.stoppedAt.empty()) result.stoppedAt = removal.stoppedAt;
+    return removal.removal == Removal::kRemoved;
+  };
   // Held without delete sharing (and with an access that sharing applies to) while the cleaning
   // runs: on Windows neither it nor a folder above it can then be renamed.
-  base::UniqueFile held(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  base::UniqueFile holdFolder(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(folder)) {
-    const Removal loaderRemoval = RemoveOwnFile(*root, loader);
-    const Removal treeRemoval = StillThere(subfolder) ? RemoveOwnTree(*root, subfolder, betweenWalks) : Removal::kRemoved;
-    result.linkFound = loaderRemoval == Removal::kStoppedByLink || treeRemoval == Removal::kStoppedByLink;
+    bool copiesGone = true;
+    for (const std::wstring& copy : held.copies)
+      if (StillThere(copy) && !removed(RemoveOwnItem(*root, copy))) copiesGone = false;
+    // With a copy left, the record would put it back once the plug-in is gone: the plug-in stays
+    // whole, and so does the record, for the next try.
+    if (copiesGone) {
+      removed(RemoveOwnFile(*root, loader));
+      if (StillThere(subfolder)) removed(RemoveOwnTree(*root, subfolder, betweenWalks));
+      if (!held.record.empty() && StillThere(held.record)) removed(RemoveOwnFile(*root, held.record));
+    }
+  } else {
+    result.stoppedAt = folder;
   }
+  for (const std::wstring& copy : held.copies)
+    if (StillThere(copy)) result.copiesGone = false;
   result.loaderGone = !StillThere(loader);
   result.subfolderGone = !StillThere(subfolder);
+  result.recordGone = held.record.empty() || !StillThere(held.record);
+  if (!result.Clean() && result.stoppedAt.empty()) result.stoppedAt = result.loaderGone ? subfolder : loader;
   return result;
 }
 
-UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<bool()>& confirm) {
+UninstallResult CheckUninstall(const std::wstring& entry, const std::function<bool()>& confirm) {
+  if (!IsPluginInstalled(entry, PluginFolder::kAutomatic)) return UninstallResult::kNotInstalled;
+  if (IsSketchUpRunning()) return UninstallResult::kSketchUpRunning;
+  if (!confirm()) return UninstallResult::kCancelled;
+  return UninstallResult::kConfirmed;
+}
+
+UninstallOutcome RemovePlugin(const std::wstring& entry, HoldPluginFolders hold) {
   UninstallOutcome outcome;
-  if (!IsPluginInstalled(entry, PluginFolder::kAutomatic)) return outcome;
-  if (IsSketchUpRunning()) {
-    outcome.result = UninstallResult::kSketchUpRunning;
+  auto removal = [&](const FolderHold& held) {
+    for (const HeldFolder& folder : held.folders) {
+      if (folder.folder.empty() || !base::PathExists(folder.folder + L"\\" + kLoaderFileName)) continue;
+      outcome.cleaned.push_back(CleanPluginFolder(folder));
+    }
+  };
+  const FolderHold held = (hold ? hold : HoldNothing)(entry, removal);
+  if (held.result != UninstallResult::kConfirmed) {
+    outcome.result = held.result;
+    outcome.subject = held.subject;
     return outcome;
   }
-  if (!confirm()) {
-    outcome.result = UninstallResult::kCancelled;
-    return outcome;
+  outcome.result = UninstallResult::kDone;
+  for (const FolderCleanup& cleaned : outcome.cleaned) {
+    if (cleaned.Clean()) continue;
+    // A link outranks a held file: it is what the user must look at.
+    if (cleaned.linkFound && outcome.result != UninstallResult::kStoppedByLink) {
+      outcome.result = UninstallResult::kStoppedByLink;
+      outcome.subject = cleaned.stoppedAt;
+    } else if (outcome.result == UninstallResult::kDone) {
+      outcome.result = UninstallResult::kFailed;
+      outcome.subject = cleaned.stoppedAt;
+    }
   }
-  bool allClean = true, linkFound = false;
-  for (PluginFolder which : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
-    if (!IsPluginInstalled(entry, which)) continue;
-    outcome.cleaned.push_back(CleanPluginFolder(GetPluginFolder(entry, which)));
-    allClean = allClean && outcome.cleaned.back().Clean();
-    linkFound = linkFound || outcome.cleaned.back().linkFound;
-  }
-  outcome.result = linkFound ? UninstallResult::kStoppedByLink : allClean ? UninstallResult::kDone : UninstallResult::kFailed;
   return outcome;
+}
+
+UninstallOutcome UninstallPlugin(const std::wstring& entry, const std::function<bool()>& confirm,
+                                 HoldPluginFolders hold) {
+  const UninstallResult checked = CheckUninstall(entry, confirm);
+  if (checked != UninstallResult::kConfirmed) return {checked, {}, {}};
+  return RemovePlugin(entry, hold);
 }

@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,11 @@ const wchar_t kNoSelection[] = L"请选择要操作的草图版本！";
 const wchar_t kQuitFirst[] = L"为保证卸载成功，请先退出草图大师！";
 const wchar_t kConfirm[] = L"确定要卸载VorlinQuillo安装器吗？";
 const wchar_t kUninstalled[] = L"卸载成功！";
-const wchar_t kUninstallFailed[] = L"卸载失败：部分文件无法删除。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+// The failure names the first file that could not be deleted.
+std::wstring UninstallFailed(const std::wstring& file) {
+  return L"卸载失败：部分文件无法删除。无法删除的文件：" + file + L"。请关闭草图大师及其他正在使用插件文件的程序后重试。";
+}
+const wchar_t kBusy[] = L"另一个安装器正在写入插件目录，请等它完成后重试。";
 const wchar_t kStoppedByLink[] =
     L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。";
 const wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
@@ -269,9 +274,32 @@ TEST_F(MaintenancePage, UninstallCleansBothFoldersAfterOneConfirmation) {
   EXPECT_TRUE(PathExists(User(entry) + L"\\other.rb"));
 }
 
-// An install that stopped halfway after the start (its loader moved aside) is undone first; the
-// uninstall then removes the plug-in whole and leaves none of the install's names.
+// An update that stopped halfway after the start (its new loader in place but cut short, the
+// earlier one kept aside) is undone first, after the confirmation; the uninstall then removes the
+// plug-in whole and leaves none of the install's names.
 TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(UninstallEnabled());
+  const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
+  ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
+  ASSERT_TRUE(WriteFileBytes(loader, std::string(100, 'x')));  // its size, not its checksum
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
+  ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
+
+  EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
+  EXPECT_FALSE(PathExists(loader));
+  EXPECT_FALSE(PathExists(loader + L".vq-old"));
+  EXPECT_FALSE(PathExists(journalFile));
+  EXPECT_FALSE(PathExists(Subfolder(User(entry))));
+}
+
+// The install's loader moved aside and not put back yet: the plug-in is not installed now, and the
+// click does nothing, as for any version without the loader; the next start puts it back.
+TEST_F(MaintenancePage, AnInterruptedInstallWithoutItsLoaderIsNotUninstalledNorRecovered) {
   const std::wstring entry = L"SketchUp 2022";
   ASSERT_FALSE(InstallDemoVersion(entry).empty());
   InstallPlugIn(User(entry));
@@ -283,10 +311,96 @@ TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
   journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
   ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
 
+  ASSERT_NO_FATAL_FAILURE(ExpectNoMessageFrom(kUninstallId));
+  EXPECT_TRUE(PathExists(loader + L".vq-old"));
+  EXPECT_TRUE(PathExists(journalFile));
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\main.rb"));
+}
+
+// Another copy of the program writes the folder: its lock file is held without sharing. The
+// uninstall says so in the install's words and deletes nothing.
+TEST_F(MaintenancePage, AFolderAnotherProgramWritesIsLeftAloneWithTheBusySentence) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  {
+    base::UniqueFile lock(CreateFileW((User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock").c_str(),
+                                      GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(lock);
+    MessageBoxContent after = UninstallConfirmed();
+    EXPECT_EQ(after.text, kBusy);
+    EXPECT_EQ(after.caption, kTitle);
+    EXPECT_TRUE(PathExists(Loader(User(entry))));
+    EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\icons\\tool.png"));
+    EXPECT_TRUE(UninstallEnabled()) << "nothing was deleted";
+  }
+  // Once the other program is done, the same button works.
   EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
-  EXPECT_FALSE(PathExists(loader));
-  EXPECT_FALSE(PathExists(loader + L".vq-old"));
-  EXPECT_FALSE(PathExists(journalFile));
+  EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_FALSE(PathExists(User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock"));
+}
+
+// The removal runs off the window's thread: the window answers while a large plug-in folder is
+// deleted, and a close meanwhile waits for the removal's end, so nothing is left half-deleted.
+TEST_F(MaintenancePage, ACloseDuringTheRemovalWaitsForItAndTheWindowAnswersMeanwhile) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+
+  MessageBoxContent content;
+  HWND box = ClickForBox(kUninstallId, content);
+  ASSERT_NE(box, nullptr);
+  ASSERT_EQ(content.text, kConfirm);
+  const DWORD confirmed = GetTickCount();
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  ASSERT_TRUE(PostMessageW(main_, WM_CLOSE, 0, 0));
+  // Answered while the folder is still there: the window's thread is not the one deleting it.
+  DWORD_PTR answer = 0;
+  const bool answered = SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer) != 0;
+  EXPECT_TRUE(answered) << "the window was gone before the removal had ended";
+  if (answered) EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the window answered only once the removal was over";
+
+  EXPECT_EQ(program_.WaitForExit(120000), std::optional<DWORD>(0));
+  std::printf("removal and close: %lu ms\n", GetTickCount() - confirmed);
+  EXPECT_FALSE(PathExists(Loader(User(entry))));
+  EXPECT_FALSE(PathExists(Subfolder(User(entry)))) << "the close did not wait for the removal";
+  EXPECT_FALSE(PathExists(User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock"));
+}
+
+// A logoff while the removal runs is refused, so that the session's end does not cut it halfway;
+// once the removal is over, a logoff is let through again.
+TEST_F(MaintenancePage, ALogoffDuringTheRemovalIsRefusedUntilItEnds) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry).empty());
+  InstallPlugIn(User(entry));
+  for (int i = 0; i < 3000; ++i)
+    ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  auto askLogoff = [&] {
+    DWORD_PTR answer = 2;
+    if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer))
+      return DWORD_PTR{2};
+    return answer;
+  };
+
+  MessageBoxContent content;
+  HWND box = ClickForBox(kUninstallId, content);
+  ASSERT_NE(box, nullptr);
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  EXPECT_EQ(askLogoff(), DWORD_PTR{FALSE});
+  EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the removal ended before the logoff was asked";
+
+  HWND done = WaitForMessageBox(program_.Id(), 120000);
+  ASSERT_NE(done, nullptr);
+  EXPECT_EQ(ReadMessageBox(done).text, kUninstalled);
+  EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE});
+  AnswerMessageBox(done, IDOK);
   EXPECT_FALSE(PathExists(Subfolder(User(entry))));
 }
 
@@ -346,7 +460,7 @@ TEST_F(MaintenancePage, AHeldLoaderFileIsReportedAsAFailedUninstall) {
     base::UniqueFile held(CreateFileW(Loader(User(entry)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
     MessageBoxContent after = UninstallConfirmed();
-    EXPECT_EQ(after.text, kUninstallFailed);
+    EXPECT_EQ(after.text, UninstallFailed(Loader(User(entry))));
     EXPECT_EQ(after.caption, kTitle);
     ASSERT_EQ(after.buttons.size(), 1u);
   }
@@ -367,7 +481,7 @@ TEST_F(MaintenancePage, AHeldFileInThePlugInFolderFailsTheUninstallButTheLoaderI
   base::UniqueFile held(CreateFileW((Subfolder(User(entry)) + L"\\icons\\tool.png").c_str(), GENERIC_READ, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
-  EXPECT_EQ(UninstallConfirmed().text, kUninstallFailed);
+  EXPECT_EQ(UninstallConfirmed().text, UninstallFailed(Subfolder(User(entry)) + L"\\icons\\tool.png"));
   EXPECT_FALSE(PathExists(Loader(User(entry))));
   EXPECT_TRUE(PathExists(Subfolder(User(entry)) + L"\\icons\\tool.png"));
   EXPECT_FALSE(UninstallEnabled()) << "without the loader file the plug-in no longer counts as installed";

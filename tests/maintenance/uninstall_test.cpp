@@ -1,19 +1,27 @@
-// The uninstall against real Plugins folders in the test's own Wine prefix.
+// The uninstall against real Plugins folders in the test's own Wine prefix, with the main
+// window's own hold and recovery, and the start-up recovery that runs after it.
 #include <windows.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/plugin_recovery.h"
+#include "base/handles.h"
+#include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "file_fixture.h"
+#include "install/archive/file_steps.h"
+#include "install/archive/install_journal.h"
 #include "maintenance/uninstall.h"
-#include "base/handles.h"
-#include "support/unix_link.h"
+#include "maintenance/uninstall_messages.h"
 #include "support/start_process.h"
+#include "support/unix_link.h"
 
 namespace {
 
@@ -42,12 +50,17 @@ class Uninstall : public testing::Test {
   static std::wstring Loader(const std::wstring& folder) { return folder + L"\\vorlin_yun_quillo_toolbar.rb"; }
   static std::wstring Subfolder(const std::wstring& folder) { return folder + L"\\vorlin_yun_quillo_toolbar"; }
 
-  // Runs the uninstall, counting how often it asks.
+  void TearDown() override { fileStepFault = nullptr; }
+
+  // Runs the uninstall as the page does, counting how often it asks.
   UninstallOutcome Run(bool answer = true) {
-    return UninstallPlugin(entry_, [&] {
-      ++asked_;
-      return answer;
-    });
+    return UninstallPlugin(
+        entry_,
+        [&] {
+          ++asked_;
+          return answer;
+        },
+        HoldForUninstall);
   }
 
   std::wstring entry_, folder1_, folder2_;
@@ -156,6 +169,8 @@ TEST_F(Uninstall, AHeldFileInTheSubfolderFailsButTheOtherFolderIsStillCleaned) {
     ASSERT_TRUE(held);
     const UninstallOutcome outcome = Run();
     EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+    EXPECT_EQ(outcome.subject, Subfolder(folder1_) + L"\\icons\\tool.png");
+    EXPECT_NE(UninstallResultText(outcome).find(outcome.subject), std::wstring::npos) << "the box names the file";
     ASSERT_EQ(outcome.cleaned.size(), 2u);
     EXPECT_EQ(outcome.cleaned[0].folder, folder1_);
     EXPECT_TRUE(outcome.cleaned[0].loaderGone);
@@ -172,23 +187,40 @@ TEST_F(Uninstall, AHeldLoaderFileFailsAndThePlugInStillCountsAsInstalled) {
   ASSERT_TRUE(held);
   const UninstallOutcome outcome = Run();
   EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+  EXPECT_EQ(outcome.subject, Loader(folder1_));
   ASSERT_EQ(outcome.cleaned.size(), 1u);
   EXPECT_FALSE(outcome.cleaned[0].loaderGone);
   EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kPerUser));
 }
 
-// Read-only is left as it is: the user is told the uninstall failed rather than having the
-// attribute cleared behind their back.
-TEST_F(Uninstall, AReadOnlyLoaderFileIsNotDeletedAndTheFailureIsReported) {
+struct ReadOnlyCase {
+  const char* name;
+  const wchar_t* item;  // below the Plugins folder
+};
+
+class UninstallReadOnly : public Uninstall, public testing::WithParamInterface<ReadOnlyCase> {};
+
+// Packages and copies from other machines often bring read-only files: they go with the rest, not
+// left behind with a failure every time. (Wine keeps no read-only attribute on a folder, so the
+// folders' case, which Windows refuses to delete as it does a file, cannot be shown here.)
+TEST_P(UninstallReadOnly, IsRemovedWithTheRest) {
   InstallInto(folder2_);
-  ASSERT_TRUE(SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::wstring item = folder2_ + L"\\" + GetParam().item;
+  ASSERT_TRUE(SetFileAttributesW(item.c_str(), GetFileAttributesW(item.c_str()) | FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(GetFileAttributesW(item.c_str()) & FILE_ATTRIBUTE_READONLY) << "the attribute did not hold";
   const UninstallOutcome outcome = Run();
-  EXPECT_EQ(outcome.result, UninstallResult::kFailed);
-  ASSERT_EQ(outcome.cleaned.size(), 1u);
-  EXPECT_FALSE(outcome.cleaned[0].loaderGone);
-  EXPECT_TRUE(IsPluginInstalled(entry_, PluginFolder::kAllUsers));
-  SetFileAttributesW(Loader(folder2_).c_str(), FILE_ATTRIBUTE_NORMAL);
+  EXPECT_EQ(outcome.result, UninstallResult::kDone) << base::ToAnsiLossy(outcome.subject);
+  EXPECT_FALSE(Exists(item));
+  EXPECT_FALSE(Exists(Loader(folder2_)));
+  EXPECT_FALSE(Exists(Subfolder(folder2_)));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, UninstallReadOnly,
+    testing::Values(ReadOnlyCase{"Loader", L"vorlin_yun_quillo_toolbar.rb"},
+                    ReadOnlyCase{"FileInTheSubfolder", L"vorlin_yun_quillo_toolbar\\main.rb"},
+                    ReadOnlyCase{"FileTwoFoldersDown", L"vorlin_yun_quillo_toolbar\\icons\\tool.png"}),
+    [](const testing::TestParamInfo<ReadOnlyCase>& info) { return std::string(info.param.name); });
 
 std::string ReadAll(const std::wstring& path) {
   base::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
@@ -277,6 +309,42 @@ INSTANTIATE_TEST_SUITE_P(
 
 using UninstallSwap = UninstallThroughLink;
 
+// A link planted under the lock file's name: no lock, so nothing is deleted, and the box names the
+// lock file; what the link leads to is neither written nor deleted.
+TEST_F(UninstallSwap, ALinkUnderTheLockFilesNameRefusesTheUninstallAndNamesIt) {
+  InstallInto(folder1_);
+  const std::wstring lockFile = folder1_ + L"\\vorlin_yun_quillo_toolbar.vq-lock";
+  ASSERT_TRUE(vqtest::MakeUnixLink(lockFile, outside_ + L"\\work.rb"));
+
+  const UninstallOutcome outcome = Run();
+
+  ExpectOutsideIntact();
+  EXPECT_EQ(outcome.result, UninstallResult::kCannotLock);
+  EXPECT_EQ(outcome.subject, lockFile);
+  EXPECT_NE(UninstallResultText(outcome).find(lockFile), std::wstring::npos);
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+  EXPECT_TRUE(vqtest::RemoveUnixLink(lockFile));
+}
+
+// A link under the name of an install's copy (the kept folder) is no copy: it stays with what
+// it leads to, and so does the plug-in, since the copy could not be made to go.
+TEST_F(UninstallSwap, ALinkUnderACopysNameStopsTheUninstallBeforeThePlugIn) {
+  InstallInto(folder1_);
+  ASSERT_TRUE(vqtest::MakeUnixLink(Subfolder(folder1_) + L".vq-old", outside_));
+
+  const UninstallOutcome outcome = Run();
+
+  ExpectOutsideIntact();
+  EXPECT_EQ(outcome.result, UninstallResult::kStoppedByLink);
+  EXPECT_EQ(outcome.subject, Subfolder(folder1_) + L".vq-old");
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+  EXPECT_TRUE(vqtest::RemoveUnixLink(Subfolder(folder1_) + L".vq-old"));
+}
+
+
+
 // Another account swaps the checked subfolder for a link before the first deletion: nothing
 // behind the link goes, not even an empty folder, and neither does the moved-away original.
 TEST_F(UninstallSwap, ASubfolderSwappedForALinkAfterItsCheckDeletesNothingBehindIt) {
@@ -292,7 +360,7 @@ TEST_F(UninstallSwap, ASubfolderSwappedForALinkAfterItsCheckDeletesNothingBehind
     bool swapped = false;
 
     const FolderCleanup cleaned =
-        CleanPluginFolder(plugins, [&] { swapped = vqtest::SwapFolderForLink(Subfolder(plugins), moved, target); });
+        CleanPluginFolder({plugins, {}, {}}, [&] { swapped = vqtest::SwapFolderForLink(Subfolder(plugins), moved, target); });
 
     ASSERT_TRUE(swapped);
     ExpectOutsideIntact();
@@ -303,6 +371,235 @@ TEST_F(UninstallSwap, ASubfolderSwappedForALinkAfterItsCheckDeletesNothingBehind
     EXPECT_FALSE(cleaned.subfolderGone);
     EXPECT_TRUE(cleaned.loaderGone);
   }
+}
+
+// ---- The install's record and copies, the lock, the recovery ----
+
+uint32_t Crc(const std::string& data) {
+  return static_cast<uint32_t>(
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+// A Windows path for a program the build made, from the Unix path CTest hands over.
+std::wstring ToolPath(const char* variable) {
+  const char* unix = std::getenv(variable);
+  if (!unix || !*unix) return {};
+  std::wstring path = L"Z:" + base::FromUtf8(unix);
+  for (wchar_t& c : path)
+    if (c == L'/') c = L'\\';
+  return path;
+}
+
+// The start-up recovery as the main window runs it after its first paint, waited for.
+void RunStartupRecovery() {
+  constexpr UINT kEnded = WM_APP + 7;
+  HWND notify = CreateWindowExW(0, L"STATIC", nullptr, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_NE(notify, nullptr);
+  StartStartupRecovery(notify, kEnded);
+  MSG message{};
+  bool ended = false;
+  for (const DWORD deadline = GetTickCount() + 120000; !ended && GetTickCount() < deadline;) {
+    if (PeekMessageW(&message, notify, kEnded, kEnded, PM_REMOVE))
+      ended = true;
+    else
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+  }
+  DestroyWindow(notify);
+  ASSERT_TRUE(ended) << "the start-up recovery never ended";
+  TakeStartupRecoveryNotice();
+}
+
+class UninstallRecord : public Uninstall {
+ protected:
+  static constexpr char kNewLoader[] = "v2 loader";
+  std::wstring Record(const std::wstring& folder) const { return folder + L"\\vorlin_yun_quillo_toolbar.vq-journal"; }
+  std::wstring KeptLoader(const std::wstring& folder) const { return Loader(folder) + L".vq-old"; }
+  void WriteRecord(const std::wstring& folder, const InstallJournal& journal) {
+    ASSERT_TRUE(WriteJournal(*base::ToAnsi(folder + L"\\"), journal));
+  }
+  // An update of the loader by the per-file way that stopped before its record went: the new
+  // loader in place (whole, or at its size with other bytes), the earlier one kept beside it.
+  void UpdateStoppedHalfway(const std::wstring& folder, bool newLoaderWhole) {
+    InstallInto(folder);
+    ASSERT_TRUE(WriteFile(KeptLoader(folder), "v1 loader"));
+    const std::string placed = newLoaderWhole ? std::string(kNewLoader) : std::string(sizeof kNewLoader - 1, 'x');
+    ASSERT_TRUE(WriteFile(Loader(folder), placed));
+    InstallJournal journal;
+    journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
+    WriteRecord(folder, journal);
+  }
+};
+
+struct LeftCopyCase {
+  const char* name;
+  bool swap;            // the plug-in's folder was swapped in whole; else the loader replaced by itself
+  const wchar_t* copy;  // what the recovery could not remove, below the Plugins folder
+};
+
+class UninstallLeftCopy : public UninstallRecord, public testing::WithParamInterface<LeftCopyCase> {
+ protected:
+  // A whole new version whose record stays because a copy beside it could not be removed yet.
+  void Arrange() {
+    const LeftCopyCase c = GetParam();
+    InstallInto(folder1_);
+    const std::wstring copy = folder1_ + L"\\" + c.copy;
+    InstallJournal journal;
+    if (c.swap) {
+      const std::string main = "v2 main";
+      ASSERT_TRUE(WriteFile(Subfolder(folder1_) + L"\\main.rb", main));
+      ASSERT_TRUE(MakeFolders(copy));
+      ASSERT_TRUE(WriteFile(copy + L"\\main.rb", "v1 main"));
+      journal.swapFolder = "vorlin_yun_quillo_toolbar";
+      journal.swapHadEarlier = true;
+      journal.earlierFiles = {"main.rb"};
+      journal.files = {{"vorlin_yun_quillo_toolbar\\main.rb", true, main.size(), Crc(main), true}};
+    } else {
+      ASSERT_TRUE(WriteFile(Loader(folder1_), kNewLoader));
+      ASSERT_TRUE(WriteFile(copy, "v1 loader"));
+      journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
+    }
+    WriteRecord(folder1_, journal);
+  }
+};
+
+// The removal of a copy failed once (a scanner's hold, say), so the record stayed beside a whole
+// version. The uninstall removes the copy, the plug-in and the record, and the next start's
+// recovery finds nothing to put back: the plug-in stays uninstalled.
+TEST_P(UninstallLeftCopy, ThePlugInStaysUninstalledAfterTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(Arrange());
+  const std::wstring copy = folder1_ + L"\\" + GetParam().copy;
+  // The uninstall's own recovery cannot remove the copy either.
+  fileStepFault = [](FileStep step, const std::string&) -> DWORD {
+    return step == FileStep::kRemove ? ERROR_WRITE_FAULT : 0;
+  };
+
+  const UninstallOutcome outcome = Run();
+  fileStepFault = nullptr;
+
+  EXPECT_EQ(outcome.result, UninstallResult::kDone) << base::ToAnsiLossy(outcome.subject);
+  for (const std::wstring& gone : {copy, Record(folder1_), Loader(folder1_), Subfolder(folder1_)})
+    EXPECT_FALSE(Exists(gone)) << base::ToAnsiLossy(gone);
+
+  ASSERT_NO_FATAL_FAILURE(RunStartupRecovery());
+  EXPECT_FALSE(IsPluginInstalled(entry_, PluginFolder::kAutomatic)) << "the recovery put the loader back";
+  for (const std::wstring& gone : {copy, Record(folder1_), Loader(folder1_), Subfolder(folder1_)})
+    EXPECT_FALSE(Exists(gone)) << base::ToAnsiLossy(gone) << " came back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, UninstallLeftCopy,
+    testing::Values(LeftCopyCase{"KeptLoader", false, L"vorlin_yun_quillo_toolbar.rb.vq-old"},
+                    LeftCopyCase{"StagedLoader", false, L"vorlin_yun_quillo_toolbar.rb.vq-new"},
+                    LeftCopyCase{"KeptFolder", true, L"vorlin_yun_quillo_toolbar.vq-old"}),
+    [](const testing::TestParamInfo<LeftCopyCase>& info) { return std::string(info.param.name); });
+
+// A copy another program holds cannot go: then nothing of the plug-in goes either, and the record
+// stays, since without it the copy would stay unknown; once the copy is let go the next start
+// finishes the update, whole.
+TEST_F(UninstallRecord, AHeldCopyKeepsThePlugInAndItsRecordAndTheFailureNamesIt) {
+  InstallInto(folder1_);
+  ASSERT_TRUE(WriteFile(Loader(folder1_), kNewLoader));
+  ASSERT_TRUE(WriteFile(KeptLoader(folder1_), "v1 loader"));
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
+  WriteRecord(folder1_, journal);
+  {
+    base::UniqueFile held = test_files::HoldOpen(KeptLoader(folder1_));
+    ASSERT_TRUE(held);
+    const UninstallOutcome outcome = Run();
+    EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+    EXPECT_EQ(outcome.subject, KeptLoader(folder1_));
+    EXPECT_NE(UninstallResultText(outcome).find(KeptLoader(folder1_)), std::wstring::npos);
+    EXPECT_TRUE(Exists(Record(folder1_))) << "the record went before the copy it lists";
+    EXPECT_EQ(ReadAll(Loader(folder1_)), kNewLoader);
+    EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\icons\\tool.png"));
+  }
+  ASSERT_NO_FATAL_FAILURE(RunStartupRecovery());
+  EXPECT_FALSE(Exists(KeptLoader(folder1_)));
+  EXPECT_FALSE(Exists(Record(folder1_)));
+  EXPECT_EQ(ReadAll(Loader(folder1_)), kNewLoader);
+}
+
+// The uninstall's checks come before its recovery: with SketchUp running nothing is renamed back
+// or deleted, though the record asks for an undo.
+TEST_F(UninstallRecord, WhileSketchUpRunsARecordIsNeitherRecoveredNorRemoved) {
+  const std::wstring standin = ToolPath("VQ_STANDIN_DIR");
+  if (standin.empty()) GTEST_SKIP() << "VQ_STANDIN_DIR names the stand-in SketchUp.exe's folder";
+  ASSERT_NO_FATAL_FAILURE(UpdateStoppedHalfway(folder1_, false));
+  const std::wstring exe = standin + L"\\SketchUp.exe";
+  std::wstring commandLine = L"\"" + exe + L"\" --window --hidden";
+  STARTUPINFOW startup{sizeof(startup)};
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(vqtest::StartProcess(exe.c_str(), commandLine.data(), nullptr, &startup, &process));
+  base::UniqueHandle processHandle(process.hProcess), threadHandle(process.hThread);
+
+  const UninstallOutcome outcome = Run();
+
+  TerminateProcess(processHandle.get(), 0);
+  WaitForSingleObject(processHandle.get(), 5000);
+  EXPECT_EQ(outcome.result, UninstallResult::kSketchUpRunning);
+  EXPECT_EQ(asked_, 0);
+  EXPECT_EQ(ReadAll(Loader(folder1_)), std::string(sizeof kNewLoader - 1, 'x')) << "the earlier loader was put back";
+  EXPECT_EQ(ReadAll(KeptLoader(folder1_)), "v1 loader");
+  EXPECT_TRUE(Exists(Record(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\main.rb"));
+}
+
+// Another copy of the program holds folder 2's lock while it writes there (no record of this
+// process's): after the confirmation the uninstall is told the folder is busy, and neither
+// recovers folder 1's interrupted update nor deletes anything in either folder.
+TEST_F(UninstallRecord, AFolderLockedByAnotherProcessIsBusyAndNothingIsDeleted) {
+  const std::wstring holder = ToolPath("VQ_LOCK_HOLDER");
+  ASSERT_FALSE(holder.empty()) << "VQ_LOCK_HOLDER names the lock holder";
+  ASSERT_NO_FATAL_FAILURE(UpdateStoppedHalfway(folder1_, false));
+  InstallInto(folder2_);
+  std::wstring commandLine = L"\"" + holder + L"\" \"" + folder2_ + L"\"";
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(vqtest::StartProcess(holder.c_str(), commandLine.data(), nullptr, &startup, &started));
+  base::UniqueHandle process(started.hProcess), thread(started.hThread);
+  const std::wstring lockFile = folder2_ + L"\\vorlin_yun_quillo_toolbar.vq-lock";
+  auto heldElsewhere = [&] {
+    base::UniqueFile probe(CreateFileW(lockFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+  };
+  for (const DWORD deadline = GetTickCount() + 60000;
+       !heldElsewhere() && GetTickCount() < deadline && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;)
+    Sleep(10);
+  ASSERT_TRUE(heldElsewhere()) << "the holder never took the lock";
+
+  const UninstallOutcome outcome = Run();
+
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), 5000);
+  EXPECT_EQ(outcome.result, UninstallResult::kBusy);
+  EXPECT_EQ(asked_, 1);
+  EXPECT_EQ(UninstallResultText(outcome), L"另一个安装器正在写入插件目录，请等它完成后重试。");
+  EXPECT_EQ(ReadAll(Loader(folder1_)), std::string(sizeof kNewLoader - 1, 'x')) << "folder 1 was recovered";
+  EXPECT_EQ(ReadAll(KeptLoader(folder1_)), "v1 loader");
+  EXPECT_TRUE(Exists(Record(folder1_)));
+  for (const std::wstring& folder : {folder1_, folder2_}) EXPECT_TRUE(Exists(Subfolder(folder) + L"\\icons\\tool.png"));
+  EXPECT_TRUE(Exists(Loader(folder2_)));
+}
+
+// The recovery must put the earlier loader back, and another program holds it: nothing is deleted,
+// and the box names that file in a sentence of its own, not the deletion's failure.
+TEST_F(UninstallRecord, ARecoveryThatCannotFinishDeletesNothingAndItsSentenceNamesTheFile) {
+  ASSERT_NO_FATAL_FAILURE(UpdateStoppedHalfway(folder1_, false));
+  base::UniqueFile held = test_files::HoldOpen(KeptLoader(folder1_));
+  ASSERT_TRUE(held);
+
+  const UninstallOutcome outcome = Run();
+
+  EXPECT_EQ(outcome.result, UninstallResult::kRecoveryFailed);
+  EXPECT_EQ(outcome.subject, KeptLoader(folder1_));
+  const std::wstring text = UninstallResultText(outcome);
+  EXPECT_NE(text.find(KeptLoader(folder1_)), std::wstring::npos) << base::ToAnsiLossy(text);
+  EXPECT_EQ(text.find(L"卸载失败"), std::wstring::npos) << "nothing was deleted, so nothing failed to be";
+  EXPECT_TRUE(outcome.cleaned.empty());
+  EXPECT_TRUE(Exists(Loader(folder1_)));
+  EXPECT_TRUE(Exists(Subfolder(folder1_) + L"\\icons\\tool.png"));
+  EXPECT_TRUE(Exists(Record(folder1_)));
 }
 
 }  // namespace
