@@ -23,7 +23,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$here/build}" && pwd)
 runs=${2:-5}
 entries=2000
-cmake --build "$build" --target VorlinQuilloInstaller install-probe install-floors url-recorder >/dev/null
+cmake --build "$build" --target VorlinQuilloInstaller install-probe install-floors install-phases url-recorder >/dev/null
 template="$build/wine/template"
 if [ ! -f "$template/.vq-ready" ]; then
   "$here/tests/wine/prepare-prefix.sh" "$template" "$build/tests/url-recorder.exe"
@@ -108,6 +108,7 @@ for layout in "${layouts[@]}"; do
   floors staged "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors swap "$winpkg" 'C:\floor' "$runs" | tee -a "$out-floors.txt"
   floors download "$url" 'C:\floor.rbz' "$runs" 65536 | tee -a "$out-floors.txt"
+  DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-phases.exe" "$winpkg" 'C:\phases' "$runs" | tee "$out-phases.txt"
   stop_serving
   probe drip "$build/VorlinQuilloInstaller.exe" "$package" | tee "$out-drip.txt"
 done
@@ -148,6 +149,7 @@ for layout in "${layouts[@]}"; do
     printf "install ratio: %.2f (program into an empty folder %.1f ms, curl + unzip %.1f ms)\n", p / r, p, r }'
   awk -v i="$idle" -v k="$peak" 'BEGIN {
     printf "install memory: +%.1f MB (target < 8 MB; peak %.1f MB during the install, idle %.1f MB)\n", k - i, k, i }'
+  sed -n 's/^\(install\|update\) phases median ms: /engine alone, \1: /p' "$out-phases.txt"
   echo "close asked once an update's box is gone: ended after $update_close ms (target < 300 ms)"
   echo "main window during a slow download: worst answer $worst ms (target < 100 ms)"
 done
