@@ -114,6 +114,11 @@ bool MoveOwn(const base::ResolvedFolder& root, const std::string& from, const st
   return base::RenameTo(item.handle.get(), to, false);
 }
 
+// Moved to its set-aside name, when that is free.
+bool SetAsideFile(const base::ResolvedFolder& root, const std::string& path) {
+  return Retried(FileStep::kSetAside, path, [&] { return MoveOwn(root, path, path + kSetAsideSuffix); });
+}
+
 bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const std::string& path) {
   return Retried(FileStep::kPutBack, path, [&] { return MoveOwn(root, kept, path); });
 }
@@ -374,7 +379,12 @@ RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder,
       if (!placed) outcome.NeitherWhole(path);
       continue;
     } else if (IsFile(keptFound)) {
-      if (placed && (!ours || !RemoveCopy(root, path, placed->attributes)))
+      // A file of another size at the final name is no file of this install's (another program
+      // put it there since): it is set aside, never deleted, so that the earlier file can come
+      // back rather than the undo stopping at it at every start.
+      if (placed && !ours && !SetAsideFile(root, path))
+        outcome.Failed(path);
+      else if (placed && ours && !RemoveCopy(root, path, placed->attributes))
         outcome.Failed(path);
       else if (!PutBack(root, kept, path))
         outcome.Failed(path);
