@@ -249,7 +249,9 @@ TEST_F(RecoveryTest, PutBackThatFailsIsNamedAndTheNextStartFinishesIt) {
 }
 
 // The recovery removes a file from a final name only when it is the install's own (of the recorded
-// size); anything else there stays, and a kept copy that cannot come back then stays too.
+// size). Anything else there is never deleted: where the earlier file waits to come back it is set
+// aside under ".vq-damaged" (else the undo would stop at it at every start); where none does, it
+// stays as it is.
 TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
   const std::wstring core = Plugins(kOldCoreFile), kept = core + L".vq-old",
                      fresh = Plugins(L"vorlin_yun_quillo_toolbar\\fresh.rb");
@@ -262,12 +264,12 @@ TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
 
   RecoveryResult recovered = RecoverInterruptedInstall(PluginsAnsi());
 
-  EXPECT_EQ(recovered.status, RecoveryStatus::kIncomplete);
-  EXPECT_EQ(recovered.subject, core);
-  EXPECT_EQ(ReadBytes(core), "someone else's core");
-  EXPECT_EQ(ReadBytes(kept), "old core");
+  EXPECT_EQ(recovered.status, RecoveryStatus::kRestored);
+  EXPECT_EQ(ReadBytes(core), "old core");
+  EXPECT_EQ(ReadBytes(core + L".vq-damaged"), "someone else's core");
+  EXPECT_FALSE(Exists(kept));
   EXPECT_EQ(ReadBytes(fresh), "someone else's fresh");
-  EXPECT_TRUE(Exists(Journal()));
+  EXPECT_FALSE(Exists(Journal()));
 }
 
 // On Windows a folder cannot be renamed while a file below it is open; Wine renames it anyway. Either

@@ -124,25 +124,6 @@ TEST_F(RecordTest, ARecordCutAnywhereIsNeverTakenAsWhole) {
   EXPECT_EQ(after, expected);
 }
 
-// A file of another size at a recorded name, with the earlier file kept back beside it: another
-// program put it there after the install stopped. It is set aside, not deleted, and the earlier
-// file comes back, instead of the undo stopping there at every start.
-TEST_F(RecordTest, AForeignFileAtARecordedNameIsSetAsideAndTheEarlierOneComesBack) {
-  const std::wstring loader = Plugins(kOldLoader);
-  SetFileAttributesW(loader.c_str(), FILE_ATTRIBUTE_NORMAL);
-  ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
-  WriteBytes(loader, "a file some other program wrote here");
-  InstallJournal journal;
-  journal.files.push_back({"vorlin_yun_quillo_toolbar.rb", true, 3, Crc32Of("new")});
-  ASSERT_TRUE(WriteJournal(Folder(), journal));
-
-  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
-  EXPECT_EQ(ReadBytes(loader), "old loader");
-  EXPECT_EQ(ReadBytes(loader + L".vq-damaged"), "a file some other program wrote here");
-  EXPECT_FALSE(Exists(loader + L".vq-old"));
-  EXPECT_FALSE(Exists(Plugins(kRecord)));
-}
-
 // ---- Records that the program did not write ----
 
 struct HostileRecord {
