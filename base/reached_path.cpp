@@ -37,7 +37,12 @@ std::wstring ReachedPath(HANDLE handle) {
   return {};
 }
 
+HandleAttributesSeam handleAttributesSeam = nullptr;
+
 bool IsReparsePointHandle(HANDLE handle) {
+  if (handleAttributesSeam)
+    if (const std::optional<DWORD> attributes = handleAttributesSeam(handle))
+      return (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   // The attributes alone: under Wine the whole record (GetFileInformationByHandle) costs about a
   // hundred times as much, once for every file an install or an uninstall checks.
   FILE_ATTRIBUTE_TAG_INFO info{};
