@@ -3,19 +3,11 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/text.h"
 
 namespace base {
 
 namespace {
-
-bool SameIgnoringCase(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
-  return aLength == bLength &&
-         CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
-}
-
-bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && SameIgnoringCase(text.data(), prefix.size(), prefix.data(), prefix.size());
-}
 
 std::wstring WithoutVerbatimPrefix(std::wstring path) {
   if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
@@ -71,13 +63,13 @@ bool ResolvedFolder::ReachesOwnPath(HANDLE handle, const std::wstring& path) con
     return false;
   const std::wstring expected = reached_ + L"\\" + path.substr(prefix.size());
   const std::wstring reached = ReachedPath(handle);
-  return !reached.empty() && SameIgnoringCase(reached.data(), reached.size(), expected.data(), expected.size());
+  return !reached.empty() && SameIgnoringCase(reached, expected);
 }
 
 bool ResolvedFolder::ReachesInside(HANDLE handle) const {
   const std::wstring reached = ReachedPath(handle);
   if (reached.empty()) return false;
-  if (SameIgnoringCase(reached.data(), reached.size(), reached_.data(), reached_.size())) return true;
+  if (SameIgnoringCase(reached, reached_)) return true;
   return StartsWithIgnoringCase(reached, reached_ + L"\\");
 }
 
