@@ -33,14 +33,16 @@ bool RunWhileTargetAnswers(HWND target, std::function<void()> call) {
   }
   HANDLE event = done->get();
   for (;;) {
-    DWORD woke = MsgWaitForMultipleObjects(1, &event, FALSE, kPollMs, QS_SENDMESSAGE);
+    // MWMO_INPUTAVAILABLE: a sent message that came in while the last one was handled wakes the
+    // wait too. Without it the wait sleeps through it, and a target that waits for this thread's
+    // answer (an activation it sends on) waits for ever, answering everything else.
+    DWORD woke = MsgWaitForMultipleObjectsEx(1, &event, kPollMs, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_OBJECT_0) return true;
-    if (woke == WAIT_OBJECT_0 + 1) {
-      // Lets the messages that other threads send this one through (the target's replies among
-      // them), as a synchronous send would; posted messages and input wait.
-      MSG msg;
-      PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
+    // Lets the messages that other threads send this one through (the target's replies among
+    // them), as a synchronous send would; posted messages and input wait. Also after a timeout,
+    // so that none is left waiting whatever the wait reported.
+    MSG msg;
+    PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
     // Looked at after every wake: a steady stream of sent messages must not put it off.
     if (!IsWindow(target) || IsHungAppWindow(target)) return CallFinished(event);
   }
