@@ -4,17 +4,14 @@
 // launch button and the switch of the listing. Also takes the pictures of the page for the docs.
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "base/text.h"
 #include "driver/driver.h"
@@ -144,73 +141,31 @@ std::optional<FILETIME> WriteTimeOf(const std::wstring& path) {
 
 std::string Text(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// Every process named SketchUp.exe that appears while the watch runs, held open from the moment
-// it is seen: the stand-in started without arguments ends almost at once.
-class SketchUpStarts {
- public:
-  struct Start {
-    DWORD id = 0, parent = 0;
-    std::wstring image;
-  };
+// The file to which every start of the stand-in SketchUp.exe appends its line (VQ_STANDIN_STARTS,
+// which the program and what it starts inherit from the test): a start without windows ends at
+// once, too soon to be caught in a process list on a busy machine.
+std::wstring SketchUpStartsFile() { return TempFolder() + L"sketchup-starts.txt"; }
 
-  SketchUpStarts() : before_(SketchUpIds()), thread_([this] { Run(); }) {}
-  ~SketchUpStarts() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::vector<Start> Seen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-  }
-
-  static std::vector<DWORD> SketchUpIds() {
-    std::vector<DWORD> ids;
-    for (const PROCESSENTRY32W& entry : Processes())
-      if (_wcsicmp(entry.szExeFile, L"SketchUp.exe") == 0) ids.push_back(entry.th32ProcessID);
-    return ids;
-  }
-
- private:
-  static std::vector<PROCESSENTRY32W> Processes() {
-    std::vector<PROCESSENTRY32W> all;
-    base::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return all;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-      all.push_back(entry);
-    return all;
-  }
-
-  void Run() {
-    while (!stop_) {
-      for (const PROCESSENTRY32W& entry : Processes()) {
-        if (_wcsicmp(entry.szExeFile, L"SketchUp.exe") != 0) continue;
-        if (std::find(before_.begin(), before_.end(), entry.th32ProcessID) != before_.end()) continue;
-        std::lock_guard<std::mutex> lock(mutex_);
-        bool known = false;
-        for (const Start& s : seen_) known = known || s.id == entry.th32ProcessID;
-        if (known) continue;
-        Start start{entry.th32ProcessID, entry.th32ParentProcessID, {}};
-        base::UniqueHandle process(
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        wchar_t image[MAX_PATH * 2] = {};
-        DWORD size = MAX_PATH * 2;
-        if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)) start.image = image;
-        seen_.push_back(start);
-        held_.push_back(std::move(process));
-      }
-      Sleep(1);
-    }
-  }
-
-  std::vector<DWORD> before_;
-  mutable std::mutex mutex_;
-  std::vector<Start> seen_;
-  std::vector<base::UniqueHandle> held_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+struct SketchUpStart {
+  DWORD id = 0, parent = 0;
+  std::wstring image;
 };
+
+std::vector<SketchUpStart> SketchUpStarts() {
+  std::vector<SketchUpStart> starts;
+  const std::string text = ReadFileBytes(SketchUpStartsFile()).value_or("");
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    SketchUpStart start;
+    int imageAt = 0;
+    if (std::sscanf(line.c_str(), "%lu %lu %n", &start.id, &start.parent, &imageAt) < 2 || imageAt == 0) continue;
+    start.image = base::FromUtf8(line.substr(static_cast<size_t>(imageAt)));
+    starts.push_back(start);
+  }
+  return starts;
+}
 
 class InstallPageE2eTest : public ::testing::Test {
  protected:
@@ -224,6 +179,8 @@ class InstallPageE2eTest : public ::testing::Test {
     ASSERT_TRUE(RemoveDemoVersions());
     ASSERT_TRUE(RemovePath(TempPackageFile()));
     ASSERT_TRUE(RemovePath(TempFolder() + L"Plugins"));
+    ASSERT_TRUE(RemovePath(SketchUpStartsFile()));
+    SetEnvironmentVariableW(L"VQ_STANDIN_STARTS", SketchUpStartsFile().c_str());
     vqtest::ServerOptions options;
     options.port = port_;
     server_ = std::make_unique<vqtest::HttpServer>(options);
@@ -244,6 +201,8 @@ class InstallPageE2eTest : public ::testing::Test {
     if (server_) server_->Stop();
     RemoveDemoVersions();
     RemovePath(TempPackageFile());
+    SetEnvironmentVariableW(L"VQ_STANDIN_STARTS", nullptr);
+    RemovePath(SketchUpStartsFile());
   }
 
   // Starts the program and waits until every page has run its load step: the main window's comes
@@ -992,10 +951,9 @@ TEST_F(InstallPageE2eTest, LaunchStartsTheSelectedVersionAlsoDuringADownload) {
   Click(install_);
   ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
   {
-    SketchUpStarts starts;
     Click(launch_);
-    ASSERT_TRUE(WaitUntil([&] { return !starts.Seen().empty(); })) << "no SketchUp.exe started";
-    std::vector<SketchUpStarts::Start> seen = starts.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return !SketchUpStarts().empty(); })) << "no SketchUp.exe started";
+    std::vector<SketchUpStart> seen = SketchUpStarts();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].parent, program_.Id()) << "started by another process";
     EXPECT_EQ(_wcsicmp(seen[0].image.c_str(), (folder + L"SketchUp.exe").c_str()), 0) << Text(seen[0].image);
@@ -1008,14 +966,14 @@ TEST_F(InstallPageE2eTest, LaunchStartsTheSelectedVersionAlsoDuringADownload) {
 
   ASSERT_TRUE(ClickListItem(list_, 0));
   ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
-  SketchUpStarts starts;
+  const size_t started = SketchUpStarts().size();
   Click(launch_);
   MessageBoxContent box = Answer();
   EXPECT_EQ(box.caption, kTitle);
   EXPECT_EQ(box.text, kNoProgram);
   ExpectOwnedByTheProgram();
   ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));  // a launch would have been asked by now
-  EXPECT_THAT(starts.Seen(), IsEmpty());
+  EXPECT_EQ(SketchUpStarts().size(), started);
   ExpectIdle();
 }
 
