@@ -218,7 +218,8 @@ TEST_F(DriverTest, BriefHideSeenByTheVisibilityWatch) {
   Start();
   VisibilityWatch watch(window_);
   ShowWindowAsync(window_, SW_HIDE);
-  ASSERT_TRUE(WaitUntil([&] { return !IsShown(window_); }));
+  // The 30 ms begin once the watch has seen the hide, however late a busy machine lets it look.
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(window_) && watch.Changes().size() == 1; }));
   Sleep(30);
   ShowWindowAsync(window_, SW_SHOWNA);
   ASSERT_TRUE(WaitUntil([&] { return watch.Changes().size() == 2; }));
