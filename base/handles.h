@@ -48,10 +48,9 @@ struct FileTraits {  // CreateFile: empty is INVALID_HANDLE_VALUE
   static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { ::CloseHandle(h); }
 };
-struct SnapshotTraits {  // CreateToolhelp32Snapshot: empty is INVALID_HANDLE_VALUE too
-  static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
-  static void Close(HANDLE h) { ::CloseHandle(h); }
-};
+// CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE and closes with CloseHandle, as a file
+// does: one owner, under a name that says which kind it holds.
+using SnapshotTraits = FileTraits;
 struct FindTraits {
   static HANDLE Empty() { return INVALID_HANDLE_VALUE; }
   static void Close(HANDLE h) { ::FindClose(h); }

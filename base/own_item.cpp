@@ -26,12 +26,6 @@ std::wstring NativePath(const std::string& path) {
   return L"\\??\\" + full;
 }
 
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-             CSTR_EQUAL;
-}
-
 std::wstring WithoutTrailingBackslash(std::wstring path) {
   if (path.size() > 1 && path.back() == L'\\') path.pop_back();
   return path;

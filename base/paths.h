@@ -9,7 +9,7 @@ std::wstring FolderOfPath(const std::wstring& path);
 // The path without one trailing backslash.
 std::wstring WithoutTrailingBackslash(std::wstring path);
 
-// The same for a path in the ANSI code page, read by characters: in a double-byte code page the
+// Paths in the ANSI code page are read by characters, not bytes: in a double-byte code page the
 // second byte of a character can be 0x5C and is no separator.
 // Whether the path's last character is "\" or "/".
 bool EndsWithSeparator(const std::string& path);

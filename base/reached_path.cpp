@@ -3,19 +3,11 @@
 #include <vector>
 
 #include "base/handles.h"
+#include "base/text.h"
 
 namespace base {
 
 namespace {
-
-bool SameIgnoringCase(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength) {
-  return aLength == bLength &&
-         CompareStringOrdinal(a, static_cast<int>(aLength), b, static_cast<int>(bLength), TRUE) == CSTR_EQUAL;
-}
-
-bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix) {
-  return text.size() >= prefix.size() && SameIgnoringCase(text.data(), prefix.size(), prefix.data(), prefix.size());
-}
 
 std::wstring WithoutVerbatimPrefix(std::wstring path) {
   if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\" + path.substr(7);
@@ -37,7 +29,12 @@ std::wstring ReachedPath(HANDLE handle) {
   return {};
 }
 
+HandleAttributesSeam handleAttributesSeam = nullptr;
+
 bool IsReparsePointHandle(HANDLE handle) {
+  if (handleAttributesSeam)
+    if (const std::optional<DWORD> attributes = handleAttributesSeam(handle))
+      return (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   // The attributes alone: under Wine the whole record (GetFileInformationByHandle) costs about a
   // hundred times as much, once for every file an install or an uninstall checks.
   FILE_ATTRIBUTE_TAG_INFO info{};
@@ -69,13 +66,13 @@ bool ResolvedFolder::ReachesOwnNewPath(HANDLE created, const std::wstring& path)
   if (!StartsWithIgnoringCase(path, prefix) || path.size() == prefix.size()) return false;
   const std::wstring expected = reached_ + L"\\" + path.substr(prefix.size());
   const std::wstring reached = ReachedPath(created);
-  return !reached.empty() && SameIgnoringCase(reached.data(), reached.size(), expected.data(), expected.size());
+  return !reached.empty() && SameIgnoringCase(reached, expected);
 }
 
 bool ResolvedFolder::ReachesInside(HANDLE handle) const {
   const std::wstring reached = ReachedPath(handle);
   if (reached.empty()) return false;
-  if (SameIgnoringCase(reached.data(), reached.size(), reached_.data(), reached_.size())) return true;
+  if (SameIgnoringCase(reached, reached_)) return true;
   return StartsWithIgnoringCase(reached, reached_ + L"\\");
 }
 

@@ -16,6 +16,13 @@ std::wstring ReachedPath(HANDLE handle);
 // FILE_FLAG_OPEN_REPARSE_POINT), or its attributes cannot be read.
 bool IsReparsePointHandle(HANDLE handle);
 
+// Null in the program. Under Wine no handle is a reparse point itself (a Unix link is followed
+// even when the open asks not to), so a test sets this to read a handle's attributes as Windows
+// would give them for a link opened with FILE_FLAG_OPEN_REPARSE_POINT: the link's own path, with
+// FILE_ATTRIBUTE_REPARSE_POINT. It answers the attributes, or nothing to have them read as usual.
+using HandleAttributesSeam = std::optional<DWORD> (*)(HANDLE handle);
+extern HandleAttributesSeam handleAttributesSeam;
+
 // A folder resolved once: its path as the caller names it and the path it reached then. Links and
 // junctions at or above it are followed on purpose: users move AppData to another drive, or share
 // one Plugins folder between versions. What lies below it must then be reached without any.

@@ -22,6 +22,14 @@ std::wstring FoldedCase(std::wstring text) {
   return text;
 }
 
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && FoldedCase(a) == FoldedCase(b);
+}
+
+bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix) {
+  return text.size() >= prefix.size() && SameIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
 std::optional<std::string> ToAnsi(const std::wstring& text) {
   if (text.empty()) return std::string();
   // The page by number, so that the flags are those of the page the call converts to.

@@ -28,7 +28,11 @@ bool AnsiIsUtf8();
 
 // Whether any UTF-16 code unit is above 128.
 bool HasNonAsciiChar(const std::wstring& text);
-// The text in upper case as the file system compares names (CharUpperBuff).
+// The text in upper case as the file system compares names (CharUpperBuff): the program's one
+// rule for names that differ only in case.
 std::wstring FoldedCase(std::wstring text);
+// Whether the two texts, or the text's beginning and prefix, are the same under FoldedCase.
+bool SameIgnoringCase(const std::wstring& a, const std::wstring& b);
+bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix);
 
 }  // namespace base

@@ -3,12 +3,12 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <cwctype>
 #include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "ui/download_url.h"
 #include "ui/handles.h"
 
@@ -30,16 +30,9 @@ struct DownloadJob {
   std::wstring password;
 };
 
-bool SameNameIgnoringCase(const std::wstring& name, const wchar_t* eventName) {
-  const std::wstring wanted(eventName);
-  return name.size() == wanted.size() &&
-         std::equal(name.begin(), name.end(), wanted.begin(),
-                    [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
-}
-
 template <typename Handler>
 bool SetIfNamed(const std::wstring& name, const wchar_t* eventName, Handler& slot, Handler handler) {
-  if (!SameNameIgnoringCase(name, eventName)) return false;
+  if (!base::SameIgnoringCase(name, eventName)) return false;
   slot = handler;
   return true;
 }

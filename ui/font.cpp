@@ -20,14 +20,14 @@ FontDescription ParseFontDescription(const std::wstring& description) {
 }
 
 HFONT FontFor(const std::wstring& description) {
-  static std::map<std::wstring, UniqueGdiObject> fonts;  // fonts are made on the UI thread only
+  static std::map<std::wstring, UniqueFont> fonts;  // fonts are made on the UI thread only
   auto found = fonts.find(description);
-  if (found != fonts.end()) return static_cast<HFONT>(found->second.get());
+  if (found != fonts.end()) return found->second.get();
   FontDescription d = ParseFontDescription(description);
   HFONT font = CreateFontW(-MulDiv(d.points, DpiY(), 72), 0, 0, 0, d.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
                            FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY,
                            DEFAULT_PITCH | FF_DONTCARE, d.face.c_str());
-  fonts.emplace(description, UniqueGdiObject(font));
+  fonts.emplace(description, UniqueFont(font));
   return font;
 }
 

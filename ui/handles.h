@@ -16,9 +16,11 @@ struct InternetTraits {
   static HINTERNET Empty() { return nullptr; }
   static void Close(HINTERNET h) { ::InternetCloseHandle(h); }
 };
+// One per kind of GDI object, so that the owner hands out the object's own type (HFONT, HBITMAP).
+template <typename T>
 struct GdiTraits {
-  static HGDIOBJ Empty() { return nullptr; }
-  static void Close(HGDIOBJ o) { ::DeleteObject(o); }
+  static T Empty() { return nullptr; }
+  static void Close(T o) { ::DeleteObject(o); }
 };
 struct IconTraits {
   static HICON Empty() { return nullptr; }
@@ -31,7 +33,10 @@ struct ImageListTraits {
 };
 
 using UniqueInternet = Unique<HINTERNET, InternetTraits>;
-using UniqueGdiObject = Unique<HGDIOBJ, GdiTraits>;
+template <typename T>
+using UniqueGdi = Unique<T, GdiTraits<T>>;
+using UniqueFont = UniqueGdi<HFONT>;
+using UniqueBitmap = UniqueGdi<HBITMAP>;
 using UniqueIcon = Unique<HICON, IconTraits>;
 using UniqueImageList = Unique<HIMAGELIST, ImageListTraits>;
 

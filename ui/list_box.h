@@ -1,15 +1,17 @@
 #pragma once
-// A list box by its handle: one message per method, no ownership.
+// A list box by its handle, no ownership: one message per method, but for the texts, whose
+// length is asked first.
 #include <windows.h>
 
 #include <string>
 
+#include "ui/window_ref.h"
+
 namespace ui {
 
-class ListBox {
+class ListBox : public WindowRef {
  public:
-  explicit ListBox(HWND hwnd = nullptr) : hwnd_(hwnd) {}
-  HWND hwnd() const { return hwnd_; }
+  using WindowRef::WindowRef;
 
   int Count() const { return static_cast<int>(Send(LB_GETCOUNT, 0, 0)); }
   // The selected index, -1 when nothing is selected.
@@ -30,10 +32,6 @@ class ListBox {
   std::wstring Text(int index) const;
   // The selected item's text, "" when nothing is selected.
   std::wstring SelectedText() const;
-
- private:
-  LRESULT Send(UINT msg, WPARAM wp, LPARAM lp) const { return SendMessageW(hwnd_, msg, wp, lp); }
-  HWND hwnd_;
 };
 
 }  // namespace ui

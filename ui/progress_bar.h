@@ -3,19 +3,17 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "ui/window_ref.h"
+
 namespace ui {
 
-class ProgressBar {
+class ProgressBar : public WindowRef {
  public:
-  explicit ProgressBar(HWND hwnd = nullptr) : hwnd_(hwnd) {}
-  HWND hwnd() const { return hwnd_; }
+  using WindowRef::WindowRef;
 
-  void SetRange(int minimum, int maximum) const { SendMessageW(hwnd_, PBM_SETRANGE32, minimum, maximum); }
-  void SetPos(int position) const { SendMessageW(hwnd_, PBM_SETPOS, static_cast<WPARAM>(position), 0); }
-  void Show(bool shown) const { ShowWindow(hwnd_, shown ? SW_SHOW : SW_HIDE); }
-
- private:
-  HWND hwnd_;
+  void SetRange(int minimum, int maximum) const { Send(PBM_SETRANGE32, minimum, maximum); }
+  void SetPos(int position) const { Send(PBM_SETPOS, static_cast<WPARAM>(position), 0); }
+  void Show(bool shown) const { ShowWindow(hwnd(), shown ? SW_SHOW : SW_HIDE); }
 };
 
 }  // namespace ui

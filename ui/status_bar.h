@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "ui/window_ref.h"
+
 namespace ui {
 
 // A status bar by its handle: one message per method, no ownership.
-class StatusBar {
+class StatusBar : public WindowRef {
  public:
-  explicit StatusBar(HWND hwnd = nullptr) : hwnd_(hwnd) {}
-  HWND hwnd() const { return hwnd_; }
+  using WindowRef::WindowRef;
 
   void SetParts(const std::vector<int>& rightEdges) const {
     Send(SB_SETPARTS, rightEdges.size(), reinterpret_cast<LPARAM>(rightEdges.data()));
@@ -26,10 +27,6 @@ class StatusBar {
   void SetBkColor(COLORREF color) const { Send(SB_SETBKCOLOR, 0, static_cast<LPARAM>(color)); }
   // The bar places itself along its parent's bottom edge again.
   void Relayout() const { Send(WM_SIZE, 0, 0); }
-
- private:
-  LRESULT Send(UINT msg, WPARAM wp, LPARAM lp) const { return SendMessageW(hwnd_, msg, wp, lp); }
-  HWND hwnd_;
 };
 
 // Right edges of the panels for a bar of the given width. A panel of width 0 or less takes an

@@ -3,12 +3,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "ui/window_ref.h"
+
 namespace ui {
 
-class TabControl {
+class TabControl : public WindowRef {
  public:
-  explicit TabControl(HWND hwnd = nullptr) : hwnd_(hwnd) {}
-  HWND hwnd() const { return hwnd_; }
+  using WindowRef::WindowRef;
 
   int Count() const { return static_cast<int>(Send(TCM_GETITEMCOUNT, 0, 0)); }
   // The selected tab, -1 when none.
@@ -24,10 +25,6 @@ class TabControl {
   void SetImageList(HIMAGELIST images) const { Send(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images)); }
   // Turns a window rectangle into its display area.
   void AdjustToDisplayArea(RECT& rect) const { Send(TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&rect)); }
-
- private:
-  LRESULT Send(UINT msg, WPARAM wp, LPARAM lp) const { return SendMessageW(hwnd_, msg, wp, lp); }
-  HWND hwnd_;
 };
 
 }  // namespace ui

@@ -78,3 +78,38 @@ TEST(ReadEnvironmentVariable, WidensTheCodePageFormBackToTheText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one rule by which the program takes two names for the same one: what a case-blind file
+// system would, letters outside ASCII included, and nothing else (no width or accent folding).
+TEST(SameIgnoringCase, NamesThatDifferOnlyInCaseAndNoOthers) {
+  struct Case {
+    const wchar_t* a;
+    const wchar_t* b;
+    bool same;
+  };
+  const Case cases[] = {
+      {L"Plugins\\Vorlin.RB", L"plugins\\vorlin.rb", true},
+      {L"ÉTÉ", L"été", true},
+      {L"ΣΚΕΤΣ", L"σκετσ", true},
+      {L"草图大师", L"草图大师", true},
+      {L"", L"", true},
+      {L"e", L"é", false},
+      {L"A", L"Ａ", false},  // a full-width letter is another character
+      {L"plugin", L"plugins", false},
+      {L"plugins", L"plugin", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.a)) << " / "
+                                    << testing::PrintToString(std::wstring(c.b)));
+    EXPECT_EQ(base::SameIgnoringCase(c.a, c.b), c.same);
+    EXPECT_EQ(base::SameIgnoringCase(c.b, c.a), c.same);
+  }
+  EXPECT_TRUE(base::StartsWithIgnoringCase(L"C:\\Users\\ZS\\Plugins\\x.rb", L"c:\\users\\zs\\plugins\\"));
+  EXPECT_TRUE(base::StartsWithIgnoringCase(L"Plugins", L""));
+  EXPECT_FALSE(base::StartsWithIgnoringCase(L"Plugins2\\x.rb", L"Plugins\\"));
+  EXPECT_FALSE(base::StartsWithIgnoringCase(L"Plug", L"Plugins"));
+}
+
+}  // namespace

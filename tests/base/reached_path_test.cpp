@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/handles.h"
+#include "base/own_item.h"
+#include "base/text.h"
 #include "discovery/discovery_fixture.h"
 #include "support/unix_link.h"
 
@@ -94,6 +96,63 @@ TEST_F(ReachedPathTest, ASwapAfterTheResolvingIsSeenThroughEveryLaterHandle) {
   ASSERT_TRUE(handle);
   EXPECT_FALSE(plugins->ReachesOwnPath(handle.get(), temp_ / L"Plugins\\sub\\deep.rb"));
   EXPECT_FALSE(plugins->ReachesInside(handle.get()));
+}
+
+// Windows opens a link itself when asked to (FILE_FLAG_OPEN_REPARSE_POINT): the handle reaches the
+// link's own path, and only its attributes tell what it is. Wine follows the link whatever is
+// asked, so the seam gives those attributes to a handle of a plain item at the link's place.
+std::wstring g_linkPath;
+
+std::optional<DWORD> AsWindowsShowsTheLink(HANDLE handle) {
+  const std::wstring reached = base::ReachedPath(handle);
+  if (CompareStringOrdinal(reached.c_str(), -1, g_linkPath.c_str(), -1, TRUE) != CSTR_EQUAL) return std::nullopt;
+  return FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_ARCHIVE;
+}
+
+class ShownAsALink {
+ public:
+  explicit ShownAsALink(const std::wstring& path) {
+    g_linkPath = path;
+    base::handleAttributesSeam = AsWindowsShowsTheLink;
+  }
+  ~ShownAsALink() {
+    base::handleAttributesSeam = nullptr;
+    g_linkPath.clear();
+  }
+};
+
+TEST_F(ReachedPathTest, AHandleThatIsALinkItselfIsNeverItsOwnPath) {
+  struct Case {
+    const wchar_t* name;
+    base::CheckedOpen (*open)(const base::ResolvedFolder&, const std::string&);
+  } cases[] = {
+      {L"Plugins\\own.rb", [](const base::ResolvedFolder& root, const std::string& path) {
+         return base::OpenOwnToMove(root, path);
+       }},
+      {L"Plugins\\sub", base::HoldOwnFolder},
+  };
+  std::optional<base::ResolvedFolder> plugins = base::ResolvedFolder::Resolve(temp_ / L"Plugins");
+  ASSERT_TRUE(plugins);
+  for (const Case& c : cases) {
+    const std::wstring path = temp_ / c.name;
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    const std::string ansi = *base::ToAnsi(path);
+    base::UniqueFile handle(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(plugins->ReachesOwnPath(handle.get(), path)) << "a plain item is its own";
+    ASSERT_TRUE(c.open(*plugins, ansi));
+
+    const ShownAsALink link(base::ReachedPath(handle.get()));
+    EXPECT_TRUE(base::IsReparsePointHandle(handle.get()));
+    EXPECT_FALSE(plugins->ReachesOwnPath(handle.get(), path)) << "a link opened itself was taken as its own item";
+    EXPECT_TRUE(plugins->ReachesInside(handle.get()));
+    const base::CheckedOpen opened = c.open(*plugins, ansi);
+    EXPECT_FALSE(opened);
+    EXPECT_TRUE(opened.elsewhere);
+    EXPECT_EQ(opened.error, base::kLeadsElsewhere);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "driver/drawn_caption.h"
 #include "driver/files.h"
 #include "driver/keyboard.h"
+#include "driver/leftovers.h"
 #include "driver/list_box.h"
 #include "driver/log_pixels.h"
 #include "driver/message_boxes.h"

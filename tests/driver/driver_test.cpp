@@ -47,7 +47,7 @@ class DriverTest : public ::testing::Test {
   HWND Control(int id) { return ChildById(window_, id); }
   // Waits until the mirror label shows the text the program set when its notification came.
   bool MirrorShows(int id, const std::wstring& text) {
-    return WaitUntil([&] { return WindowText(Control(id)) == text; }, 5000);
+    return WaitUntil([&] { return WindowText(Control(id)) == text; });
   }
 
   Program program_;
@@ -218,7 +218,8 @@ TEST_F(DriverTest, BriefHideSeenByTheVisibilityWatch) {
   Start();
   VisibilityWatch watch(window_);
   ShowWindowAsync(window_, SW_HIDE);
-  ASSERT_TRUE(WaitUntil([&] { return !IsShown(window_); }));
+  // The 30 ms begin once the watch has seen the hide, however late a busy machine lets it look.
+  ASSERT_TRUE(WaitUntil([&] { return !IsShown(window_) && watch.Changes().size() == 1; }));
   Sleep(30);
   ShowWindowAsync(window_, SW_SHOWNA);
   ASSERT_TRUE(WaitUntil([&] { return watch.Changes().size() == 2; }));
@@ -242,7 +243,7 @@ TEST_F(DriverTest, ScreenshotCroppedToTheWindow) {
   ASSERT_FALSE(folder.empty());
   std::wstring path = folder + L"driver-fixture.png";
   RemovePath(path);
-  ASSERT_TRUE(WaitUntil([&] { return SaveScreenshot(window_, path); }, 2000));
+  ASSERT_TRUE(WaitUntil([&] { return SaveScreenshot(window_, path); }));
   std::optional<std::string> png = ReadFileBytes(path);
   ASSERT_TRUE(png && png->size() > 24);
   EXPECT_EQ(png->substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));

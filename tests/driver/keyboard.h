@@ -10,8 +10,9 @@
 namespace driver {
 
 // Presses the keys in order and releases them in reverse (a chord such as Ctrl+Shift+Tab), once
-// window's top-level window is the foreground window. False when it did not come to the front or
-// the input was refused. Returns at once; the program handles the keys in its own time.
+// window's top-level window is the foreground window and active, and, when window is a control,
+// the control has the keyboard focus, all read back. False when that did not come about or the
+// input was refused. Returns at once; the program handles the keys in its own time.
 bool PressKeys(HWND window, std::initializer_list<WORD> keys);
 // The window that has the keyboard focus on the window's thread, null when none.
 HWND FocusedWindow(HWND window);

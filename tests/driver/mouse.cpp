@@ -1,5 +1,7 @@
 #include "driver/mouse.h"
 
+#include "driver/windows_query.h"
+
 namespace driver {
 
 namespace {
@@ -27,8 +29,13 @@ bool RightClickAt(HWND window, POINT client) {
 bool InputClickAt(HWND window, POINT client) {
   if (!IsWindow(window)) return false;
   HWND top = GetAncestor(window, GA_ROOT);
-  SetForegroundWindow(top);
-  BringWindowToTop(top);
+  const bool inFront = WaitUntil([&] {
+    if (GetForegroundWindow() == top) return true;
+    SetForegroundWindow(top);
+    BringWindowToTop(top);
+    return false;
+  }, 20000, 20);
+  if (!inFront) return false;
   POINT screen = client;
   ClientToScreen(window, &screen);
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);

@@ -12,8 +12,9 @@ inline POINT CenterOf(const RECT& r) { return POINT{(r.left + r.right) / 2, (r.t
 // Returns at once; the program handles the click in its own time.
 bool ClickAt(HWND window, POINT client);
 bool RightClickAt(HWND window, POINT client);
-// A left click through the system's input queue (SendInput) after bringing the window's top-level
-// window to the front: the path a physical mouse takes.
+// A left click through the system's input queue (SendInput) once the window's top-level window is
+// the foreground window, read back: the path a physical mouse takes. False when it did not come
+// to the front.
 bool InputClickAt(HWND window, POINT client);
 // BM_CLICK, posted: a button whose handler opens a modal box must not hold the driver up.
 bool ClickButton(HWND button);

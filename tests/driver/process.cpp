@@ -69,11 +69,11 @@ std::optional<DWORD> Program::WaitForExit(DWORD timeoutMs) {
   return code;
 }
 
-void Program::Kill() {
-  if (!IsRunning()) return;
+bool Program::Kill() {
+  if (!IsRunning()) return true;
   endExpected_ = true;
   TerminateProcess(process_.get(), 0xDEAD);
-  WaitForSingleObject(process_.get(), kDefaultTimeoutMs);
+  return WaitForSingleObject(process_.get(), kDefaultTimeoutMs) == WAIT_OBJECT_0;
 }
 
 Program StartProgram(const std::wstring& path, const std::wstring& arguments) {

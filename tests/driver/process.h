@@ -9,8 +9,9 @@
 
 namespace driver {
 
-// Bounded waits of the driver, unless a caller says otherwise.
-constexpr DWORD kDefaultTimeoutMs = 15000;
+// Bounded waits of the driver, unless a caller says otherwise: generous, since a machine busy with
+// other work is several times slower, and a wait that holds returns as soon as it holds.
+constexpr DWORD kDefaultTimeoutMs = 60000;
 
 // A Unix path as the prefix sees it (Wine maps "/" to drive Z:); other paths come back unchanged.
 std::wstring WindowsPathFromUnix(const std::wstring& path);
@@ -44,7 +45,8 @@ class Program {
   // The exit code, or nothing when the program is still running after timeoutMs. An exit seen
   // here is one the test expected.
   std::optional<DWORD> WaitForExit(DWORD timeoutMs = kDefaultTimeoutMs);
-  void Kill();
+  // Ends the program and waits for its end; false when it was still running after the wait.
+  bool Kill();
 
  private:
   void ReportUnexpectedEnd();

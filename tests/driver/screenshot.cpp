@@ -43,7 +43,7 @@ bool SaveScreenshot(HWND window, const std::wstring& path) {
   if (!screenDc.get()) return false;
   HDC memory = CreateCompatibleDC(screenDc.get());
   if (!memory) return false;
-  ui::UniqueGdiObject bitmap(CreateCompatibleBitmap(screenDc.get(), Width(area), Height(area)));
+  ui::UniqueBitmap bitmap(CreateCompatibleBitmap(screenDc.get(), Width(area), Height(area)));
   bool copied = false;
   if (bitmap) {
     ui::SelectedObject selected(memory, bitmap.get());
@@ -53,7 +53,7 @@ bool SaveScreenshot(HWND window, const std::wstring& path) {
   if (!copied) return false;
 
   Gdiplus::GpBitmap* image = nullptr;
-  if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(static_cast<HBITMAP>(bitmap.get()), nullptr, &image) !=
+  if (Gdiplus::DllExports::GdipCreateBitmapFromHBITMAP(bitmap.get(), nullptr, &image) !=
       Gdiplus::Ok)
     return false;
   bool saved = Gdiplus::DllExports::GdipSaveImageToFile(image, path.c_str(), &kPngEncoder, nullptr) == Gdiplus::Ok;

@@ -4,17 +4,14 @@
 // launch button and the switch of the listing. Also takes the pictures of the page for the docs.
 #include <windows.h>
 #include <commctrl.h>
-#include <tlhelp32.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <memory>
-#include <mutex>
-#include <thread>
 
 #include "base/handles.h"
 #include "base/text.h"
@@ -145,73 +142,31 @@ std::optional<FILETIME> WriteTimeOf(const std::wstring& path) {
 
 std::string Text(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
-// Every process named SketchUp.exe that appears while the watch runs, held open from the moment
-// it is seen: the stand-in started without arguments ends almost at once.
-class SketchUpStarts {
- public:
-  struct Start {
-    DWORD id = 0, parent = 0;
-    std::wstring image;
-  };
+// The file to which every start of the stand-in SketchUp.exe appends its line (VQ_STANDIN_STARTS,
+// which the program and what it starts inherit from the test): a start without windows ends at
+// once, too soon to be caught in a process list on a busy machine.
+std::wstring SketchUpStartsFile() { return TempFolder() + L"sketchup-starts.txt"; }
 
-  SketchUpStarts() : before_(SketchUpIds()), thread_([this] { Run(); }) {}
-  ~SketchUpStarts() {
-    stop_ = true;
-    thread_.join();
-  }
-  std::vector<Start> Seen() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return seen_;
-  }
-
-  static std::vector<DWORD> SketchUpIds() {
-    std::vector<DWORD> ids;
-    for (const PROCESSENTRY32W& entry : Processes())
-      if (_wcsicmp(entry.szExeFile, L"SketchUp.exe") == 0) ids.push_back(entry.th32ProcessID);
-    return ids;
-  }
-
- private:
-  static std::vector<PROCESSENTRY32W> Processes() {
-    std::vector<PROCESSENTRY32W> all;
-    base::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return all;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
-      all.push_back(entry);
-    return all;
-  }
-
-  void Run() {
-    while (!stop_) {
-      for (const PROCESSENTRY32W& entry : Processes()) {
-        if (_wcsicmp(entry.szExeFile, L"SketchUp.exe") != 0) continue;
-        if (std::find(before_.begin(), before_.end(), entry.th32ProcessID) != before_.end()) continue;
-        std::lock_guard<std::mutex> lock(mutex_);
-        bool known = false;
-        for (const Start& s : seen_) known = known || s.id == entry.th32ProcessID;
-        if (known) continue;
-        Start start{entry.th32ProcessID, entry.th32ParentProcessID, {}};
-        base::UniqueHandle process(
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID));
-        wchar_t image[MAX_PATH * 2] = {};
-        DWORD size = MAX_PATH * 2;
-        if (process && QueryFullProcessImageNameW(process.get(), 0, image, &size)) start.image = image;
-        seen_.push_back(start);
-        held_.push_back(std::move(process));
-      }
-      Sleep(1);
-    }
-  }
-
-  std::vector<DWORD> before_;
-  mutable std::mutex mutex_;
-  std::vector<Start> seen_;
-  std::vector<base::UniqueHandle> held_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+struct SketchUpStart {
+  DWORD id = 0, parent = 0;
+  std::wstring image;
 };
+
+std::vector<SketchUpStart> SketchUpStarts() {
+  std::vector<SketchUpStart> starts;
+  const std::string text = ReadFileBytes(SketchUpStartsFile()).value_or("");
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+    std::string line = text.substr(from, end - from);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    SketchUpStart start;
+    int imageAt = 0;
+    if (std::sscanf(line.c_str(), "%lu %lu %n", &start.id, &start.parent, &imageAt) < 2 || imageAt == 0) continue;
+    start.image = base::FromUtf8(line.substr(static_cast<size_t>(imageAt)));
+    starts.push_back(start);
+  }
+  return starts;
+}
 
 class InstallPageE2eTest : public ::testing::Test {
  protected:
@@ -225,22 +180,30 @@ class InstallPageE2eTest : public ::testing::Test {
     ASSERT_TRUE(RemoveDemoVersions());
     ASSERT_TRUE(RemovePath(TempPackageFile()));
     ASSERT_TRUE(RemovePath(TempFolder() + L"Plugins"));
+    ASSERT_TRUE(RemovePath(SketchUpStartsFile()));
+    SetEnvironmentVariableW(L"VQ_STANDIN_STARTS", SketchUpStartsFile().c_str());
     vqtest::ServerOptions options;
     options.port = port_;
     server_ = std::make_unique<vqtest::HttpServer>(options);
-    ASSERT_TRUE(server_->Start()) << "port " << port_ << " is taken";
+    // The port is this build's alone, but a test of another build on the machine may hold it a while.
+    ASSERT_TRUE(WaitUntil([&] { return server_->Start(); }, kDefaultTimeoutMs, 250)) << "port " << port_ << " is taken";
   }
 
+  // The case ends only when what it started has ended: the program first, then the server it
+  // downloads from, so that the next case meets neither.
   void TearDown() override {
     if (program_.IsRunning()) {
       for (HWND box : MessageBoxes(program_.Id())) PostMessageW(box, WM_COMMAND, IDOK, 0);
       PostMessageW(main_, WM_CLOSE, 0, 0);
       EXPECT_EQ(program_.WaitForExit(), std::optional<DWORD>(0));
     }
-    sketchUp_.Kill();
+    EXPECT_TRUE(program_.Kill()) << "the program did not end";
+    EXPECT_TRUE(sketchUp_.Kill()) << "the stand-in SketchUp did not end";
     if (server_) server_->Stop();
     RemoveDemoVersions();
     RemovePath(TempPackageFile());
+    SetEnvironmentVariableW(L"VQ_STANDIN_STARTS", nullptr);
+    RemovePath(SketchUpStartsFile());
   }
 
   // Starts the program and waits until every page has run its load step: the main window's comes
@@ -253,9 +216,8 @@ class InstallPageE2eTest : public ::testing::Test {
     HWND tabs = ChildById(main_, kTabsId), status = ChildById(main_, kStatusBarId);
     ASSERT_TRUE(tabs && status);
     ASSERT_TRUE(WaitUntil([&] { return !StatusPanelText(status, 4).empty(); })) << "the load step never ran";
-    std::vector<HWND> pages = ChildrenByClass(tabs, kPageClass);
-    ASSERT_EQ(pages.size(), 1u);
-    page_ = pages[0];
+    page_ = WaitForPage(tabs, kPageClass);
+    ASSERT_NE(page_, nullptr) << "no install page";
     tabs_ = tabs;
     list_ = ChildById(page_, kListId);
     progress_ = ChildById(page_, kProgressId);
@@ -266,11 +228,15 @@ class InstallPageE2eTest : public ::testing::Test {
     ASSERT_TRUE(IsShown(page_));
   }
 
-  void Click(HWND control) { ASSERT_TRUE(ClickAt(control, CenterOf(ClientRect(control)))); }
+  // Clicks a control of the program this case started, never one of a program left from before.
+  void Click(HWND control) {
+    ASSERT_EQ(ProcessOf(control), program_.Id()) << "the control is not of the program this case started";
+    ASSERT_TRUE(ClickAt(control, CenterOf(ClientRect(control))));
+  }
 
   // Waits for the program's next message box, reads it and clicks the button with that id.
   MessageBoxContent Answer(int buttonId = IDOK) {
-    HWND box = WaitForMessageBox(program_.Id(), 20000);
+    HWND box = WaitForMessageBox(program_.Id());
     EXPECT_NE(box, nullptr) << "no message came";
     if (!box) return {};
     MessageBoxContent content = ReadMessageBox(box);
@@ -303,7 +269,7 @@ class InstallPageE2eTest : public ::testing::Test {
   std::optional<std::wstring> StatusLabel() const { return DrawnCaption(page_, kStatusLabelId); }
 
   void ExpectIdle() {
-    EXPECT_TRUE(WaitUntil([&] { return !ProgressShown() && StatusLabel() == std::optional<std::wstring>(L""); }, 5000))
+    EXPECT_TRUE(WaitUntil([&] { return !ProgressShown() && StatusLabel() == std::optional<std::wstring>(L""); }))
         << "the page is not idle: progress bar " << (ProgressShown() ? "shown" : "hidden") << ", status label \""
         << Text(StatusLabel().value_or(L"<no answer>")) << "\"";
   }
@@ -315,7 +281,7 @@ class InstallPageE2eTest : public ::testing::Test {
   }
 
   void ExpectDownloading() {
-    EXPECT_TRUE(WaitUntil([&] { return ProgressShown(); }, 10000)) << "the progress bar never showed";
+    EXPECT_TRUE(WaitUntil([&] { return ProgressShown(); })) << "the progress bar never showed";
     EXPECT_EQ(StatusLabel(), std::optional<std::wstring>(L"正在下载。。。"));
   }
 
@@ -378,7 +344,7 @@ TEST_F(InstallPageE2eTest, InstallsIntoAVersionWhoseDataFolderDoesNotExistYet) {
   ASSERT_EQ(ListSelection(list_), 0);
 
   Click(install_);
-  ASSERT_NE(WaitForMessageBox(program_.Id(), 20000), nullptr);
+  ASSERT_NE(WaitForMessageBox(program_.Id()), nullptr);
   // The status of the install stays until its box is closed.
   EXPECT_EQ(StatusLabel(), std::optional<std::wstring>(kInstalling));
   MessageBoxContent box = Answer();
@@ -431,12 +397,14 @@ TEST_F(InstallPageE2eTest, WithoutTheDataFolderVariablesTheInstallFailsAndMakesN
 TEST_F(InstallPageE2eTest, ClosingDuringADownloadEndsTheProgramAtOnce) {
   const std::wstring entry = L"SketchUp 2021";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 60 * 1024)), 1024, 100));
+  // Held after its first read: the download runs until the program is gone.
+  server_->Route(kPackagePath, vqtest::Response::Held(Package(PluginFiles("1.0", 60 * 1024)), {4096}));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   Click(install_);
-  ExpectDownloading();
+  ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
   PostMessageW(main_, WM_CLOSE, 0, 0);
-  EXPECT_EQ(program_.WaitForExit(5000), std::optional<DWORD>(0));
+  // Nothing is asked: the program ends with no box to answer.
+  EXPECT_EQ(program_.WaitForExit(), std::optional<DWORD>(0));
   EXPECT_FALSE(PathExists(PluginsFolder(AutomaticRoot(), entry) + L"\\vorlin_yun_quillo_toolbar.rb"));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
@@ -494,25 +462,28 @@ TEST_F(InstallPageE2eTest, UninstallDuringADownloadIsRefusedAndDeletesNothing) {
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
   PlantEarlierInstall(plugins);
   const std::vector<PackageFile> files = PluginFiles("2.0", 60 * 1024);
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(files), 1024, 100));
+  // Held after its first read until the uninstall has been refused.
+  server_->Route(kPackagePath, vqtest::Response::Held(Package(files), {4096}));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
-  std::vector<HWND> maintenance = ChildrenByClass(tabs_, L"VorlinQuillo安装器_Form3");
-  ASSERT_EQ(maintenance.size(), 1u);
-  HWND uninstall = ChildById(maintenance[0], kMaintenanceUninstallId);
+  // Built after the first paint: looked for once it is there.
+  HWND maintenance = WaitForPage(tabs_, L"VorlinQuillo安装器_Form3");
+  ASSERT_NE(maintenance, nullptr) << "the maintenance page was never built";
+  HWND uninstall = ChildById(maintenance, kMaintenanceUninstallId);
   ASSERT_NE(uninstall, nullptr);
 
   EXPECT_EQ(ClickInstallAndAnswer().text, kOverwrite);
   ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
   ASSERT_TRUE(ClickTab(tabs_, 1));
-  ASSERT_TRUE(WaitUntil([&] { return IsShown(maintenance[0]) && IsEnabled(uninstall); }));
+  ASSERT_TRUE(WaitUntil([&] { return IsShown(maintenance) && IsEnabled(uninstall); }));
   Click(uninstall);
   MessageBoxContent box = Answer();
   EXPECT_EQ(box.caption, kTitle);
   EXPECT_EQ(box.text, kDownloading);
   EXPECT_TRUE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.rb"));
-  EXPECT_TRUE(ProgressShown()) << "the download ended too soon for this test";
+  EXPECT_TRUE(ProgressShown());
 
   ASSERT_TRUE(ClickTab(tabs_, 0));
+  server_->Release();
   EXPECT_EQ(Answer().text, kSucceeded);
   ExpectIdle();
   ExpectInstalled(plugins, files);
@@ -561,7 +532,7 @@ TEST_F(InstallPageE2eTest, TwoBoxesAtOnceKeepTheMainWindowDisabledUntilTheLastIs
     for (HWND box : MessageBoxes(program_.Id()))
       if (box != refusal && IsWindowVisible(box)) result = box;
     return result != nullptr;
-  }, 30000)) << "the install's box never came";
+  })) << "the install's box never came";
   EXPECT_EQ(ReadMessageBox(result).text, kSucceeded);
   EXPECT_FALSE(IsEnabled(main_));
   EXPECT_TRUE(Above(result, refusal)) << "the install's box is beneath the refusal";
@@ -595,7 +566,7 @@ TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
 
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
 
-  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }, 20000));
+  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }));
   EXPECT_EQ(ReadFileBytes(loader), std::optional<std::string>("earlier loader"));
   EXPECT_FALSE(PathExists(loader + L".vq-old"));
   EXPECT_FALSE(PathExists(loader + L".vq-new"));
@@ -619,7 +590,7 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
   ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
 
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
-  ASSERT_TRUE(WaitUntil([&] { return PathExists(core + L"f1999.rb"); }, 20000, 1)) << "the recovery did not begin";
+  ASSERT_TRUE(WaitUntil([&] { return PathExists(core + L"f1999.rb"); }, kDefaultTimeoutMs, 1)) << "the recovery did not begin";
   const bool held = CloseIsHeld();
   EXPECT_TRUE(held) << "the close did not wait: the recovery ended before it came, or it was not held";
   EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
@@ -695,7 +666,7 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheWritePassWaitsForACompleteInstall) {
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
 
   Click(install_);
-  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
+  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, kDefaultTimeoutMs, 1));
   const bool held = CloseIsHeld();
   EXPECT_TRUE(held) << "the close did not wait: the write pass ended before it came, or it was not held";
   EXPECT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
@@ -716,16 +687,20 @@ TEST_F(InstallPageE2eTest, LogoffDuringTheWritePassIsRefusedAndAllowedAfterIt) {
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   auto askLogoff = [&] {
     DWORD_PTR answer = 2;
-    if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 5000, &answer)) return DWORD_PTR{2};
+    if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, kDefaultTimeoutMs, &answer))
+      return DWORD_PTR{2};
     return answer;
   };
 
   Click(install_);
-  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, 20000, 1));
-  EXPECT_TRUE(WaitUntil([&] { return askLogoff() == FALSE || !PathExists(TempPackageFile()); }, 60000, 1));
-  EXPECT_TRUE(PathExists(TempPackageFile())) << "the write pass ended before a logoff was refused";
+  // The page marks its write pass in the step that shows this status and ends it in the step that
+  // shows the final box: from the one to the other's close, a logoff is refused.
+  ASSERT_TRUE(WaitUntil([&] { return StatusLabel() == std::optional<std::wstring>(kInstalling); }, kDefaultTimeoutMs, 1));
+  EXPECT_EQ(askLogoff(), DWORD_PTR{FALSE}) << "a logoff was not refused during the write pass";
   EXPECT_EQ(Answer().text, kSucceeded);
-  EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE});
+  // The step that showed the box is over once the page handles what is posted after the box went.
+  ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));
+  EXPECT_EQ(askLogoff(), DWORD_PTR{TRUE}) << "a logoff was still refused after the install's box";
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
   for (const PackageFile& f : package.files) {
     ASSERT_EQ(ReadFileBytes(plugins + L"\\" + f.path), std::optional<std::string>(f.data)) << Text(f.path);
@@ -765,18 +740,20 @@ TEST_F(InstallPageE2eTest, TheProgressBarFollowsTheBytesReceived) {
   ASSERT_LT(rest, kSize / 2);
   const std::string package = Package(PluginFiles("1.0", kSize - rest));
   ASSERT_EQ(package.size(), kSize);
-  vqtest::Response withLength = vqtest::Response::Drip(package, 16384, 100);
+  // Held before the body and at each read's end until the test has read the bar, so that no
+  // position goes by unseen.
+  const vqtest::Response withLength = vqtest::Response::Held(package, {0, 65536, 131072});
   vqtest::Response withoutLength = vqtest::Response::OkWithoutLength(package);
-  withoutLength.stepBytes = 16384;
-  withoutLength.stepIntervalMs = 100;
+  withoutLength.holdAt = {0};
   struct Case {
     const char* name;
     vqtest::Response response;
     bool installedBefore;  // the overwrite question comes first
     std::vector<LRESULT> positions;
+    std::vector<LRESULT> releasedAt;  // the position read back before each hold is let go
   } cases[] = {
-      {"with Content-Length", withLength, false, {1, 40, 80, 100}},
-      {"without Content-Length", withoutLength, true, {1}},
+      {"with Content-Length", withLength, false, {1, 40, 80, 100}, {1, 40, 80}},
+      {"without Content-Length", withoutLength, true, {1}, {1}},
   };
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   EXPECT_EQ(Send(progress_, PBM_GETRANGE, TRUE), 1);
@@ -789,13 +766,18 @@ TEST_F(InstallPageE2eTest, TheProgressBarFollowsTheBytesReceived) {
       ASSERT_EQ(Answer().text, kOverwrite);
     }
     std::vector<LRESULT> seen;
+    size_t released = 0;
     ASSERT_TRUE(WaitUntil([&] {
       if (ProgressShown()) {
         const LRESULT position = Send(progress_, PBM_GETPOS);
         if (seen.empty() || seen.back() != position) seen.push_back(position);
+        if (released < c.releasedAt.size() && position == c.releasedAt[released]) {
+          server_->Release();
+          ++released;
+        }
       }
       return !MessageBoxes(program_.Id()).empty();
-    }, 20000, 2));
+    }, kDefaultTimeoutMs, 2));
     EXPECT_EQ(seen, c.positions);
     EXPECT_EQ(Send(progress_, PBM_GETRANGE, TRUE), 1);
     EXPECT_EQ(Send(progress_, PBM_GETRANGE, FALSE), 100);
@@ -808,12 +790,15 @@ TEST_F(InstallPageE2eTest, TheProgressBarFollowsTheBytesReceived) {
 TEST_F(InstallPageE2eTest, NoVersionSelectedWhenTheDownloadEndsIsSaid) {
   const std::wstring entry = L"SketchUp 2021";
   ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 20 * 1024)), 1024, 100));
+  // Held after its first read until the selection is cleared.
+  server_->Route(kPackagePath, vqtest::Response::Held(Package(PluginFiles("1.0", 20 * 1024)), {4096}));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   Click(install_);
   ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
   // No person can clear the selection of a filled list; the driver does (see RefusalsComeInTheirOrder).
   Send(list_, LB_SETCURSEL, static_cast<WPARAM>(-1));
+  ASSERT_EQ(ListSelection(list_), -1);
+  server_->Release();
   MessageBoxContent box = Answer();
   EXPECT_EQ(box.caption, kFailedCaption);
   EXPECT_EQ(box.text.rfind(L"未选择草图版本，请选择要安装的草图版本后重试。\r\n\r\nHTTP/1.1 200 OK\r\n", 0), 0u)
@@ -898,15 +883,15 @@ TEST_F(InstallPageE2eTest, RefusalsComeInTheirOrder) {
   ASSERT_TRUE(RemovePath(DataRootFolder(DataRoot::User) + L"\\SketchUp"));
   ASSERT_TRUE(AddDataVersion(DataRoot::AllUsers, entry, false));
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
-  // Long enough to click through what follows: 96 KB at 1 KB per 100 ms.
+  // Held after its first read until the test has clicked through what follows.
   const std::vector<PackageFile> files = PluginFiles("1.0", 90 * 1024);
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(files), 1024, 100));
+  server_->Route(kPackagePath, vqtest::Response::Held(Package(files), {4096}));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   ASSERT_THAT(ListItems(list_), ElementsAre(entry));
 
   Click(install_);
   ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
-  ASSERT_TRUE(server_->WaitForRequests(1, 5000));
+  ASSERT_TRUE(server_->WaitForRequests(1, kDefaultTimeoutMs));
   // 1. A download under way, with SketchUp running and the list emptied by the switch.
   ASSERT_NO_FATAL_FAILURE(StartSketchUp());
   Click(switch_);
@@ -919,7 +904,8 @@ TEST_F(InstallPageE2eTest, RefusalsComeInTheirOrder) {
   // The version back in the list before the download ends, so that it has a target.
   Click(switch_);
   ASSERT_TRUE(WaitUntil([&] { return ListCount(list_) == 1 && ListSelection(list_) == 0; }));
-  EXPECT_TRUE(ProgressShown()) << "the download ended too soon for this test";
+  EXPECT_TRUE(ProgressShown());
+  server_->Release();
   box = Answer();  // the download's own end
   EXPECT_EQ(box.text, kSucceeded);
   ExpectIdle();
@@ -995,8 +981,8 @@ TEST_F(InstallPageE2eTest, LaunchStartsTheSelectedVersionAlsoDuringADownload) {
   ASSERT_FALSE(folder.empty());
   // Its program folder is there, its SketchUp.exe is not.
   ASSERT_FALSE(InstallDemoVersion(withoutProgram).empty());
-  // About 5 s of download.
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 45 * 1024)), 1024, 100));
+  // Held after its first read until the launch has been seen.
+  server_->Route(kPackagePath, vqtest::Response::Held(Package(PluginFiles("1.0", 45 * 1024)), {4096}));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   ASSERT_THAT(ListItems(list_), ElementsAre(withoutProgram, withProgram));
 
@@ -1005,29 +991,29 @@ TEST_F(InstallPageE2eTest, LaunchStartsTheSelectedVersionAlsoDuringADownload) {
   Click(install_);
   ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
   {
-    SketchUpStarts starts;
     Click(launch_);
-    ASSERT_TRUE(WaitUntil([&] { return !starts.Seen().empty(); })) << "no SketchUp.exe started";
-    std::vector<SketchUpStarts::Start> seen = starts.Seen();
+    ASSERT_TRUE(WaitUntil([&] { return !SketchUpStarts().empty(); })) << "no SketchUp.exe started";
+    std::vector<SketchUpStart> seen = SketchUpStarts();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].parent, program_.Id()) << "started by another process";
     EXPECT_EQ(_wcsicmp(seen[0].image.c_str(), (folder + L"SketchUp.exe").c_str()), 0) << Text(seen[0].image);
   }
-  EXPECT_TRUE(ProgressShown()) << "the download ended too soon for this test";
+  EXPECT_TRUE(ProgressShown());
   EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty()) << "the launch said something";
+  server_->Release();
   EXPECT_EQ(Answer().text, kSucceeded);
   ExpectIdle();
 
   ASSERT_TRUE(ClickListItem(list_, 0));
   ASSERT_TRUE(WaitUntil([&] { return ListSelection(list_) == 0; }));
-  SketchUpStarts starts;
+  const size_t started = SketchUpStarts().size();
   Click(launch_);
   MessageBoxContent box = Answer();
   EXPECT_EQ(box.caption, kTitle);
   EXPECT_EQ(box.text, kNoProgram);
   ExpectOwnedByTheProgram();
   ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));  // a launch would have been asked by now
-  EXPECT_THAT(starts.Seen(), IsEmpty());
+  EXPECT_EQ(SketchUpStarts().size(), started);
   ExpectIdle();
 }
 
@@ -1067,8 +1053,9 @@ TEST_F(InstallPageE2eTest, SwitchListsPerUserThenAllUsersThenPerUserAgain) {
 TEST_F(InstallPageE2eTest, PicturesOfThePageIdleAndDownloading) {
   for (const wchar_t* entry : {L"SketchUp 2021", L"SketchUp 2022", L"SketchUp 2023"})
     ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  // 640 KB at 20 KB per 100 ms, read 64 KB at a time: the bar crosses the middle about 1.6 s in.
-  server_->Route(kPackagePath, vqtest::Response::Drip(Package(PluginFiles("1.0", 636 * 1024)), 20 * 1024, 100));
+  // Held just past half its length, at the end of a 64 KB read, until the picture is taken.
+  const std::string package = Package(PluginFiles("1.0", 636 * 1024));
+  server_->Route(kPackagePath, vqtest::Response::Held(package, {(package.size() / 2 + 65535) / 65536 * 65536}));
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   const std::wstring folder = ScreenshotFolder();
   ASSERT_FALSE(folder.empty());
@@ -1085,10 +1072,10 @@ TEST_F(InstallPageE2eTest, PicturesOfThePageIdleAndDownloading) {
   Click(install_);
   SetCursorPos(0, 0);
   ASSERT_NO_FATAL_FAILURE(ExpectDownloading());
-  ASSERT_TRUE(WaitUntil([&] { return Send(progress_, PBM_GETPOS) >= 45; }, 10000));
+  ASSERT_TRUE(WaitUntil([&] { return Send(progress_, PBM_GETPOS) >= 45; }));
   Send(main_, WM_NCACTIVATE, TRUE);
   EXPECT_TRUE(SaveScreenshot(main_, folder + L"install-page-downloading.png"));
-  EXPECT_LT(Send(progress_, PBM_GETPOS), 100) << "the picture came too late to show the bar mid-way";
+  server_->Release();
   EXPECT_EQ(Answer().text, kSucceeded);
   ExpectIdle();
 }

@@ -64,7 +64,7 @@ class KeyboardTest : public ::testing::Test {
 
   // The box that a press brought, closed with Cancel where it has one; its text, or "" when none came.
   std::wstring TextOfTheBoxThatCame() {
-    HWND box = WaitForMessageBox(program_.Id(), 10000);
+    HWND box = WaitForMessageBox(program_.Id());
     if (!box) return L"";
     MessageBoxContent content = ReadMessageBox(box);
     if (!AnswerMessageBox(box, IDCANCEL)) AnswerMessageBox(box, IDOK);

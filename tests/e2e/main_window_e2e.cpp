@@ -296,7 +296,9 @@ TEST_F(MainWindowTest, OtherPanelsAndRightClicksOpenNothing) {
   ASSERT_TRUE(WaitForRecordersToEnd());
   std::vector<std::wstring> urls = OpenedUrls();
   EXPECT_EQ(urls.size(), seen + 1) << "only the update-log click opens a page";
-  EXPECT_TRUE(IsShown(run_.main));
+  // The window steps aside while the shell opens the page and comes back once the shell has
+  // returned, which may be after the page's recorder has ended.
+  EXPECT_TRUE(WaitUntil([&] { return IsShown(run_.main); })) << "the main window did not come back";
 }
 
 TEST_F(MainWindowTest, TabsShowOnePageAndPagesKeepTheirState) {
@@ -416,7 +418,12 @@ TEST_F(MainWindowTest, MinimiseAndRestoreLeaveTheLayout) {
   ASSERT_TRUE(WaitUntil([&] { return IsIconic(run_.main) != FALSE; }));
   PostMessageW(run_.main, WM_SYSCOMMAND, SC_RESTORE, 0);
   ASSERT_TRUE(WaitUntil([&] { return !IsIconic(run_.main); }));
-  ASSERT_TRUE(WaitUntil([&] { return SameRect(tabs, RectInParent(run_.tabs)); }, 2000));
+  // The restore lays the window out in its own time: waited for whole, then told part by part.
+  WaitUntil([&] {
+    return SameRect(tabs, RectInParent(run_.tabs)) && SameRect(status, RectInParent(run_.status)) &&
+           SameRect(page, RectInParent(Page(run_, 0))) && IsShown(Page(run_, 0));
+  });
+  EXPECT_TRUE(SameRect(tabs, RectInParent(run_.tabs)));
   EXPECT_TRUE(SameRect(status, RectInParent(run_.status)));
   EXPECT_TRUE(SameRect(page, RectInParent(Page(run_, 0))));
   EXPECT_TRUE(IsShown(Page(run_, 0)));

@@ -170,7 +170,7 @@ class PrivateMessagesE2E : public ::testing::Test {
 
   bool Answers() {
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &result) != 0;
+    return SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &result) != 0;
   }
 
   Program program_;
@@ -205,8 +205,8 @@ TEST_F(PrivateMessagesE2E, ForeignPostsAndSendsWithJunkChangeNothing) {
                                         << " lParam 0x" << lp);
         EXPECT_TRUE(PostMessageW(form, message, wp, lp));
         DWORD_PTR result = 0;
-        EXPECT_NE(SendMessageTimeoutW(form, message, wp, lp, SMTO_ABORTIFHUNG, 5000, &result), 0)
-            << "no answer within 5 s";
+        EXPECT_NE(SendMessageTimeoutW(form, message, wp, lp, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &result), 0)
+            << "no answer";
         ASSERT_TRUE(program_.IsRunning());
       }
     }

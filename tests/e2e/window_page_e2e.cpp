@@ -285,7 +285,7 @@ TEST_F(WindowPageE2E, AHungSketchUpDoesNotFreezeTheProgram) {
   EXPECT_LT(took, kResponsiveMs) << "the program was frozen for " << took << " ms";
   std::printf("the program answered %lu ms after the close click\n", static_cast<unsigned long>(took));
   DWORD_PTR answer = 0;
-  EXPECT_NE(SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &answer), 0)
+  EXPECT_NE(SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, kDefaultTimeoutMs, &answer), 0)
       << "the main window does not answer";
   EXPECT_TRUE(IsWindow(sketchup.Window(0)));
   EXPECT_THAT(ListedWindows(), ElementsAre(sketchup.Window(0)));

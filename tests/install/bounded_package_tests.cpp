@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstdio>
+#include <future>
 
 #include "install/archive/zip_end_record.h"
 #include "install/extract_fixture.h"
@@ -32,10 +34,21 @@ class BoundedPackageTest : public ExtractTest {
     WriteBytes(path, archive);
     return WholeZipEndRecord(Narrow(path)).has_value();
   }
-  // Refused as not one whole archive, the Plugins folder unchanged; prints how long it took.
+  // Refused as not one whole archive, the Plugins folder unchanged, and within a bound far below
+  // the test's own timeout: a package that got past its bounds would be written for many minutes,
+  // and only that timeout would say so. Prints how long the refusal took.
   void ExpectRefusedAtOnce(const std::string& archive) {
+    constexpr int kBoundSeconds = 60;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ExpectRefusedUnchangedBytes(archive).status, ExtractStatus::kNotWhole);
+    std::future<ExtractStatus> refusal =
+        std::async(std::launch::async, [&] { return ExpectRefusedUnchangedBytes(archive).status; });
+    if (refusal.wait_for(std::chrono::seconds(kBoundSeconds)) != std::future_status::ready) {
+      ADD_FAILURE() << "no refusal within " << kBoundSeconds << " s: the package is being extracted";
+      std::fflush(stdout);
+      // The extraction cannot be stopped from outside: the program ends here, not at the timeout.
+      TerminateProcess(GetCurrentProcess(), 1);
+    }
+    EXPECT_EQ(refusal.get(), ExtractStatus::kNotWhole);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     RecordProperty("refused_after_ms", static_cast<int>(took.count()));
     std::printf("%zu bytes refused after %lld ms\n", archive.size(), static_cast<long long>(took.count()));

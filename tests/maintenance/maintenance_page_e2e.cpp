@@ -601,7 +601,8 @@ TEST_F(MaintenancePage, VendorWebsiteOpensTheSiteRoot) {
   const size_t seen = OpenedUrls().size();
   ASSERT_TRUE(ClickButton(Button(kWebsiteId)));
   EXPECT_EQ(WaitForOpenedUrl(seen), std::optional<std::wstring>(L"http://" + std::wstring(settings::kWebsiteHost) + L"/"));
-  EXPECT_TRUE(IsShown(main_));
+  // Shown again once the shell has returned, which may be after the page's recorder has written.
+  EXPECT_TRUE(WaitUntil([&] { return IsShown(main_); })) << "the main window did not come back";
 }
 
 // The two pages' lists follow each other by position, and the uninstall button follows the

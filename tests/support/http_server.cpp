@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace vqtest {
 
@@ -168,6 +169,12 @@ Response Response::Drip(std::string body, size_t bytesPerStep, int intervalMs) {
   return r;
 }
 
+Response Response::Held(std::string body, std::vector<size_t> holdAt) {
+  Response r = Ok(std::move(body));
+  r.holdAt = std::move(holdAt);
+  return r;
+}
+
 Response& Response::WithHeader(std::string name, std::string value) {
   headers.emplace_back(std::move(name), std::move(value));
   return *this;
@@ -270,6 +277,14 @@ bool HttpServer::WaitForRequests(size_t count, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
 }
 
+void HttpServer::Release() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++releases_;
+  }
+  changed_.notify_all();
+}
+
 void HttpServer::AcceptLoop() {
   int accepted = 0;
   for (;;) {
@@ -319,9 +334,21 @@ void HttpServer::Play(uintptr_t socket, const Response& response) {
   }
   const size_t total = std::min(response.sendBytes, response.body.size());
   const size_t step = response.stepBytes == 0 ? std::max<size_t>(total, 1) : response.stepBytes;
-  for (size_t at = 0; connected && at < total; at += step) {
-    connected = SendAll(s, response.body.data() + at, std::min(step, total - at));
-    if (connected && response.stepIntervalMs > 0 && at + step < total) connected = Pause(response.stepIntervalMs);
+  auto hold = response.holdAt.begin();
+  for (size_t at = 0; connected && at < total;) {
+    while (hold != response.holdAt.end() && *hold <= at) {
+      const size_t limit = std::min(std::next(hold) == response.holdAt.end() ? total : *std::next(hold), total);
+      connected = WaitForRelease([&] {
+        if (connected && at + 1 < limit) connected = SendAll(s, response.body.data() + at++, 1);
+      }) && connected;
+      ++hold;
+    }
+    if (!connected) break;
+    size_t end = std::min(at + step, total);
+    if (hold != response.holdAt.end()) end = std::min(end, std::max(*hold, at + 1));
+    connected = SendAll(s, response.body.data() + at, end - at);
+    at = end;
+    if (connected && response.stepIntervalMs > 0 && at < total) connected = Pause(response.stepIntervalMs);
   }
   while (response.endless && connected && total > 0 && !Stopping()) connected = SendAll(s, response.body.data(), total);
   switch (response.ending) {
@@ -341,6 +368,23 @@ void HttpServer::Play(uintptr_t socket, const Response& response) {
 bool HttpServer::Pause(int ms) {
   std::unique_lock<std::mutex> lock(mutex_);
   return !changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return stopping_; });
+}
+
+bool HttpServer::WaitForRelease(const std::function<void()>& keepAlive) {
+  constexpr auto kKeepAlive = std::chrono::milliseconds(5000);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.maxHoldMs);
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (changed_.wait_for(lock, kKeepAlive, [&] { return stopping_ || releases_ > 0; })) {
+      if (stopping_) return false;
+      --releases_;
+      return true;
+    }
+    lock.unlock();
+    keepAlive();
+    lock.lock();
+  }
+  return false;
 }
 
 bool HttpServer::Stopping() const {

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -31,6 +32,11 @@ struct Response {
   int stepIntervalMs = 0;  // ...with this pause after each one
   Ending ending = Ending::Close;
   bool endless = false;    // the body sent again and again until the client goes or Stop
+  // Offsets into the body, ascending, where sending stops until the test lets it go on
+  // (HttpServer::Release): a download then runs for as long as the test needs it to, however slow
+  // the machine. While held, a byte goes out now and then, short of the next hold and of the end,
+  // so that the client's receive timeout does not end the download.
+  std::vector<size_t> holdAt;
 
   static Response Ok(std::string body, std::string contentType = "application/octet-stream");
   static Response OkWithoutLength(std::string body);  // the body ends with the connection
@@ -49,6 +55,8 @@ struct Response {
   static Response Silent();
   // The whole body with Content-Length, bytesPerStep bytes every intervalMs.
   static Response Drip(std::string body, size_t bytesPerStep, int intervalMs);
+  // The whole body with Content-Length, held at each offset until released.
+  static Response Held(std::string body, std::vector<size_t> holdAt);
 
   Response& WithHeader(std::string name, std::string value);
   // The status line, the header lines and the empty line, as they go out.
@@ -70,6 +78,7 @@ struct ServerOptions {
   int maxConnections = 256;   // accepted over the server's life; later ones are closed at once
   int ioTimeoutMs = 10000;    // for reading a request and for each send
   int maxStallMs = 60000;     // a stalled or silent response gives up after this
+  int maxHoldMs = 600000;     // a held response goes on after this without a release
 };
 
 class HttpServer {
@@ -89,12 +98,17 @@ class HttpServer {
   std::vector<RecordedRequest> Requests() const;
   // True once at least count requests have come, false after timeoutMs.
   bool WaitForRequests(size_t count, int timeoutMs) const;
+  // Lets a held response go on past its next hold; a release that comes first is kept for it.
+  void Release();
 
  private:
   void AcceptLoop();
   void Serve(uintptr_t socket);
   void Play(uintptr_t socket, const Response& response);
   bool Pause(int ms);
+  // Waits for a release, calling keepAlive every few seconds without one. False on Stop or after
+  // the longest hold allowed.
+  bool WaitForRelease(const std::function<void()>& keepAlive);
   bool Stopping() const;
   enum class Wait { Ready, TimedOut, Stopped };
   Wait WaitReadable(uintptr_t socket, std::chrono::steady_clock::time_point deadline) const;
@@ -112,6 +126,7 @@ class HttpServer {
   bool stopping_ = false;
   std::map<std::string, Response> routes_;
   std::vector<RecordedRequest> requests_;
+  int releases_ = 0;  // given by Release and not yet used by a hold
   std::vector<std::thread> connections_;
 };
 

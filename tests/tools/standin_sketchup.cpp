@@ -21,11 +21,16 @@
 //   --hang-after MS    the thread stops taking messages MS ms after creation
 //   --record PATH      appends "x y" (screen position) to PATH on every WM_WINDOWPOSCHANGED that
 //                      moved the window, flushed at once
+// Environment:
+//   VQ_STANDIN_STARTS  a file to which every start appends a line: its process id, its parent's
+//                      and its program file's path (UTF-8). A start without windows ends at once,
+//                      too soon to be seen from outside on a busy machine; the file keeps it.
 // Messages a test may post to a window:
 //   kMsgHang (WM_APP + 1)   the thread stops taking messages for good
 //   kMsgShow (WM_APP + 2)   the window shows itself (without activation)
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -209,9 +214,33 @@ bool ParseArguments(int argc, wchar_t** argv, std::wstring& readyPath, std::vect
   return true;
 }
 
+DWORD ParentProcessId() {
+  base::UniqueSnapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snapshot) return 0;
+  PROCESSENTRY32W entry{};
+  entry.dwSize = sizeof(entry);
+  for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry))
+    if (entry.th32ProcessID == GetCurrentProcessId()) return entry.th32ParentProcessID;
+  return 0;
+}
+
+void RecordStart() {
+  wchar_t file[MAX_PATH * 2] = {};
+  if (!GetEnvironmentVariableW(L"VQ_STANDIN_STARTS", file, MAX_PATH * 2)) return;
+  wchar_t image[MAX_PATH * 2] = {};
+  GetModuleFileNameW(nullptr, image, MAX_PATH * 2);
+  char utf8[MAX_PATH * 8] = {};
+  WideCharToMultiByte(CP_UTF8, 0, image, -1, utf8, sizeof utf8, nullptr, nullptr);
+  if (FILE* f = _wfopen(file, L"a")) {
+    std::fprintf(f, "%lu %lu %s\n", GetCurrentProcessId(), ParentProcessId(), utf8);
+    std::fclose(f);
+  }
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+  RecordStart();
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::wstring readyPath, error;
