@@ -209,8 +209,6 @@ bool AddControls(InstallPage& record) {
   if (!record.list) return false;
   ui::AddLabel(form, kLabel3, 263, 179, 100, 20, L"启动草图大师", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
 
-  SetFocus(switcher);
-  form.lastFocus = switcher;
   return true;
 }
 
