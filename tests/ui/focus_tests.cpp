@@ -122,4 +122,34 @@ TEST_F(FocusTest, DisablingTheFocusedControlMovesTheFocusToTheNextStop) {
   EXPECT_EQ(GetFocus(), Button(101));
 }
 
+// Another window active meanwhile, as a message box is: back on the control that had the focus,
+// or, when that one was disabled or hidden meanwhile, on the stop after it.
+TEST_F(FocusTest, ActivationGivesTheFocusBackOrToTheNextStop) {
+  ui::Form* other = MakeForm(L"FocusOther", nullptr, WS_POPUP | WS_CAPTION | WS_VISIBLE);
+  ASSERT_NE(other, nullptr);
+  struct Case {
+    const char* meanwhile;
+    void (*change)(HWND control);
+    int back;
+  } cases[] = {
+      {"nothing", [](HWND) {}, 103},
+      {"disabled", [](HWND c) { EnableWindow(c, FALSE); }, 101},
+      {"hidden", [](HWND c) { ShowWindow(c, SW_HIDE); }, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.meanwhile);
+    ShowWindow(Button(103), SW_SHOW);
+    EnableWindow(Button(103), TRUE);
+    SetActiveWindow(main_->hwnd);
+    SetFocus(Button(103));
+    ASSERT_EQ(GetFocus(), Button(103));
+    SetActiveWindow(other->hwnd);
+    ASSERT_EQ(GetActiveWindow(), other->hwnd);
+    c.change(Button(103));
+    SetActiveWindow(main_->hwnd);
+    EXPECT_EQ(GetFocus(), Button(c.back));
+  }
+  DestroyWindow(other->hwnd);
+}
+
 }  // namespace
