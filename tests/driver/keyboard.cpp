@@ -35,6 +35,16 @@ bool PressKeys(HWND window, std::initializer_list<WORD> keys) {
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+bool TypeKeys(HWND window, std::initializer_list<WORD> keys) {
+  if (!IsWindow(window) || !BringToFront(GetAncestor(window, GA_ROOT))) return false;
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    inputs.push_back(Key(key, false));
+    inputs.push_back(Key(key, true));
+  }
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
 HWND FocusedWindow(HWND window) {
   GUITHREADINFO info{};
   info.cbSize = sizeof(info);

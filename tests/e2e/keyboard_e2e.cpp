@@ -131,8 +131,7 @@ class KeyboardTest : public ::testing::Test {
   void PressAndSettle(WORD key) {
     HWND control = FocusedWindow(main_);
     ASSERT_NE(control, nullptr) << "nothing has the focus";
-    ASSERT_TRUE(PressKeys(main_, {key}));
-    ASSERT_TRUE(PressKeys(main_, {VK_TAB}));
+    ASSERT_TRUE(TypeKeys(main_, {key, VK_TAB}));
     ASSERT_TRUE(WaitUntil([&] { return !MessageBoxes(program_.Id()).empty() || FocusedWindow(main_) != control; }))
         << "the key was never handled";
     EXPECT_TRUE(Answers()) << "the main window stopped answering";
