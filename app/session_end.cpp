@@ -32,7 +32,7 @@ bool OnSessionMessage(HWND window, UINT msg, WPARAM wp, LRESULT& result) {
       }
       if (!refusing) {
         refusing = true;
-        ShutdownBlockReasonCreate(window, L"正在安装插件，请稍候…");
+        ShutdownBlockReasonCreate(window, L"正在安装插件，请稍候……");
         SetTimer(window, kWritesEndedTimer, kPollMs, nullptr);
       }
       result = FALSE;

@@ -178,13 +178,14 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT& result) {
 
 void OnLoad(ui::Form&) { ListVersionsFromRegistry(page->list, *page->frame); }
 
-// The icon buttons show only their icon; tools name each after the label beneath it.
+// The icon buttons show only their icon (BS_ICON keeps their text off the screen); their text, the
+// tooltip's, is what a screen reader names them by.
 constexpr ui::ButtonLook kIconButton{50, 50, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_ICON | BS_CENTER | BS_VCENTER,
                                      ui::kPageBoldFont};
-constexpr ui::ButtonDesign kLaunchButton[] = {
-    {kCommand2, L"", 288, 124, L"启动对应版本的草图大师", 0, L"ICON_SKETCHUP", kLabel3}};
-constexpr ui::ButtonDesign kInstallButton[] = {
-    {kCommand1, L"", 288, 26, L"下载最新版插件并安装", 0, L"AAAAA_APPICON", kLabel2}};
+constexpr wchar_t kLaunchName[] = L"启动对应版本的草图大师";
+constexpr wchar_t kInstallName[] = L"下载最新版插件并安装";
+constexpr ui::ButtonDesign kLaunchButton[] = {{kCommand2, kLaunchName, 288, 124, kLaunchName, 0, L"ICON_SKETCHUP"}};
+constexpr ui::ButtonDesign kInstallButton[] = {{kCommand1, kInstallName, 288, 26, kInstallName, 0, L"AAAAA_APPICON"}};
 
 HWND AddSwitch(ui::Form& form) {
   ui::ControlSpec control;
@@ -222,8 +223,6 @@ bool AddControls(InstallPage& record) {
   if (!record.list) return false;
   ui::AddLabel(form, kLabel3, 263, 179, 100, 20, L"启动草图大师", ui::kPageFont, ui::kAlignCenter | ui::kAlignMiddle);
 
-  SetFocus(switcher);
-  form.lastFocus = switcher;
   return true;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the tool and starts it under Wine with a demo SketchUp installation and a local package
-# server. With no display it runs under Xvfb, saves a screenshot to build/demo-screenshot.png and
-# closes the tool again.
+# server. With no display it runs under Xvfb, saves a screenshot to build/demo-screenshot.png once
+# the main window is painted (however long the first set-up of the demo prefix takes) and closes
+# the tool again.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
@@ -34,11 +35,12 @@ if [ ! -f "$WINEPREFIX/.vq-demo" ]; then
   touch "$WINEPREFIX/.vq-demo"
 fi
 
-# The demo SketchUp 2021: a registry entry, its program folder with a stand-in SketchUp.exe, and
-# its per-user data folder (without Plugins, which the install creates).
+# The demo SketchUp 2021: a registry entry, its program folder with a stand-in SketchUp.exe that
+# opens a model window when started, and its per-user data folder (without Plugins, which the
+# install creates).
 program="$WINEPREFIX/drive_c/Program Files/SketchUp/SketchUp 2021"
 mkdir -p "$program"
-cp "$build/tests/tools/standin/SketchUp.exe" "$program/SketchUp.exe"
+cp "$build/tests/tools/demo-sketchup.exe" "$program/SketchUp.exe"
 python3 - "$build/demo-sketchup.reg" <<'PY'
 import sys
 text = ('Windows Registry Editor Version 5.00\r\n\r\n'
@@ -61,6 +63,16 @@ if [ -z "$headless" ]; then
   wine "$build/VorlinQuilloInstaller.exe"
 else
   wine "$build/VorlinQuilloInstaller.exe" &
-  sleep "${VQ_DEMO_SECONDS:-6}"
-  import -window root "$build/demo-screenshot.png" && echo "Screenshot: $build/demo-screenshot.png"
+  if ! wine "$build/tests/tools/wait-painted.exe" "${VQ_DEMO_WAIT_SECONDS:-600}"; then
+    echo "the tool did not show its window: no screenshot" >&2
+    exit 1
+  fi
+  # The X server may show Wine's last paint a moment after the window answered.
+  shot="$build/demo-screenshot.png"
+  for _ in $(seq 1 50); do
+    import -window root "$shot"
+    [ "$(convert "$shot" -format '%[fx:maxima]' info:)" != "0" ] && break
+    sleep 0.2
+  done
+  echo "Screenshot: $shot"
 fi

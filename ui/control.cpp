@@ -8,6 +8,7 @@
 #include "ui/app_data.h"
 #include "ui/control_record.h"
 #include "ui/dpi.h"
+#include "ui/focus.h"
 #include "ui/font.h"
 #include "ui/form.h"
 #include "ui/icon_group.h"
@@ -94,7 +95,12 @@ HWND AddControl(Form& form, const ControlSpec& design, HWND parent) {
 }
 
 void EnableControl(HWND control, bool enabled) {
+  // A disabled control loses the focus to nothing; it goes on to the next control instead, where
+  // the user's next key does something.
+  const bool hadFocus = !enabled && control && GetFocus() == control;
   EnableWindow(control, enabled ? TRUE : FALSE);
+  if (hadFocus)
+    if (HWND next = NextTabStop(GetAncestor(control, GA_ROOT), control)) SetFocus(next);
   RedrawWindow(control, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
 }
 

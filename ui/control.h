@@ -25,7 +25,8 @@ struct ControlSpec {
 // form's font (a progress bar gets none and starts at 0 of 0..100). nullptr on failure.
 HWND AddControl(Form& form, const ControlSpec& design, HWND parent = nullptr);
 
-void EnableControl(HWND control, bool enabled);  // repaints at once
+// Repaints at once; a control that loses the focus by it hands it to the next Tab stop.
+void EnableControl(HWND control, bool enabled);
 void SetControlFont(HWND control, const std::wstring& description);
 // Gives a BS_ICON button the icon of the named resource, centred, sized to fit the button.
 void SetButtonIcon(HWND button, const wchar_t* resourceName);

@@ -9,6 +9,7 @@
 #include "ui/app_data.h"
 #include "ui/dpi.h"
 #include "ui/drawn.h"
+#include "ui/focus.h"
 #include "ui/font.h"
 #include "ui/ui_thread.h"
 
@@ -89,14 +90,14 @@ LRESULT FormDefaults(Form& form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == WA_INACTIVE) {
         HWND focus = GetFocus();
         if (focus && IsChild(hwnd, focus)) form.lastFocus = focus;
-      } else if (form.lastFocus && IsWindow(form.lastFocus)) {
-        SetFocus(form.lastFocus);
-        return 0;
+        break;
       }
-      break;
+      [[fallthrough]];
     case WM_SETFOCUS:
-      if (form.lastFocus && IsWindow(form.lastFocus) && IsChild(hwnd, form.lastFocus)) {
-        SetFocus(form.lastFocus);
+      // Back where it was, unless that control was hidden or disabled meanwhile (a box that
+      // closes after its action disabled the button): then on the next one the user can reach.
+      if (HWND target = FocusTarget(hwnd, form.lastFocus)) {
+        SetFocus(target);
         return 0;
       }
       break;
@@ -190,6 +191,17 @@ bool PressedByEnter(const MSG& msg) {
                  reinterpret_cast<LPARAM>(button));
   return true;
 }
+// A key meant for a window out of the user's reach (a control of a hidden page) acts on nothing:
+// it is dropped and the focus goes to a control the user sees. Dialog navigation must never get
+// it: looking for a mnemonic, it walks the shown and enabled windows from the focused one until it
+// comes back there, and from inside a hidden page it never does, so the thread would stop answering.
+bool KeyOutOfReach(const MSG& msg) {
+  if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST || !msg.hwnd || InReach(msg.hwnd)) return false;
+  if (!TopForm(msg.hwnd)) return false;
+  if (GetFocus() == msg.hwnd)
+    if (HWND to = NextTabStop(GetAncestor(msg.hwnd, GA_ROOT), msg.hwnd)) SetFocus(to);
+  return true;
+}
 }  // namespace
 
 Form* FormFromWindow(HWND hwnd) { return reinterpret_cast<Form*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -250,6 +262,7 @@ bool DispatchUiMessage(MSG& msg) {
     PostQuitMessage(static_cast<int>(msg.wParam));
     return false;
   }
+  if (KeyOutOfReach(msg)) return true;
   if (msg.message == WM_KEYDOWN && (TakenByForm(msg) || PressedByEnter(msg))) return true;
   HWND active = GetActiveWindow();
   if (active && IsDialogMessageW(active, &msg)) return true;

@@ -115,8 +115,6 @@ bool AddControls(WindowPage& record) {
   record.frame = ui::AddFrame(form, kFrame1, 11, 15, 200, 210, L"选择操作窗口", ui::kPageFont);
   ui::AddFrame(form, kFrame2, 224, 15, 180, 210, L"窗口管理", ui::kPageFont);
   if (!ui::AddButtons(form, kButtonLook, kOperationButtons)) return false;
-  SetFocus(record.list);
-  form.lastFocus = record.list;
   return true;
 }
 

@@ -56,6 +56,16 @@ bool PressKeys(HWND window, std::initializer_list<WORD> keys) {
   return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
 }
 
+bool TypeKeys(HWND window, std::initializer_list<WORD> keys) {
+  if (!IsWindow(window) || !WaitUntilReadyForKeys(window)) return false;
+  std::vector<INPUT> inputs;
+  for (WORD key : keys) {
+    inputs.push_back(Key(key, false));
+    inputs.push_back(Key(key, true));
+  }
+  return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
 HWND FocusedWindow(HWND window) { return ThreadInput(window).hwndFocus; }
 
 bool TabTo(HWND control, DWORD timeoutMs) {

@@ -14,6 +14,9 @@ namespace driver {
 // the control has the keyboard focus, all read back. False when that did not come about or the
 // input was refused. Returns at once; the program handles the keys in its own time.
 bool PressKeys(HWND window, std::initializer_list<WORD> keys);
+// Presses and releases each key in turn (Space, then Tab), in one go once window's top-level window
+// is the foreground window: a box that the first key brings cannot take the front from the rest.
+bool TypeKeys(HWND window, std::initializer_list<WORD> keys);
 // The window that has the keyboard focus on the window's thread, null when none.
 HWND FocusedWindow(HWND window);
 // Presses Tab until control has the focus, as a keyboard user reaches it; false when it never got

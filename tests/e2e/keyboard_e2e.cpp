@@ -1,15 +1,19 @@
 // The program at the keyboard alone, driven from outside with real key presses (SendInput to the
-// foreground window): moving between the tabs with Ctrl+Tab and its companions, and Enter on a
-// focused button.
+// foreground window): moving between the tabs with Ctrl+Tab and its companions, Enter on a focused
+// button, the focus kept on what the user sees, and no key that stops the program answering or acts
+// on a page that is not shown.
 #include <windows.h>
 #include <commctrl.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <string>
 #include <vector>
 
 #include "driver/driver.h"
+#include "windows/standin.h"
 
 namespace driver {
 namespace {
@@ -33,6 +37,11 @@ class KeyboardTest : public ::testing::Test {
     for (DataRoot root : {DataRoot::User, DataRoot::AllUsers})
       ASSERT_TRUE(WriteFileBytes(PluginsFolder(root, kEntry) + L"\\vorlin_yun_quillo_toolbar.rb", "# 1.0\n"));
 
+    ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  }
+
+  // Starts the program and waits for every page's load step.
+  void StartLoaded() {
     program_ = StartProgram(ProgramPath());
     ASSERT_TRUE(program_.Started());
     main_ = WaitForTopWindow(kMainClass, kTitle, program_.Id());
@@ -48,12 +57,15 @@ class KeyboardTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    if (program_.IsRunning()) {
-      for (HWND box : MessageBoxes(program_.Id())) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-      PostMessageW(main_, WM_CLOSE, 0, 0);
-      EXPECT_EQ(program_.WaitForExit(), std::optional<DWORD>(0));
-    }
+    Close();
     RemoveDemoVersions();
+  }
+
+  void Close() {
+    if (!program_.IsRunning()) return;
+    for (HWND box : MessageBoxes(program_.Id())) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    EXPECT_EQ(program_.WaitForExit(), std::optional<DWORD>(0));
   }
 
   bool OnlyPageShown(int index) const {
@@ -72,9 +84,83 @@ class KeyboardTest : public ::testing::Test {
     return content.text;
   }
 
+  // The page whose tab is selected, or -1.
+  int ShownPage() const {
+    for (int i = 0; i < 3; ++i)
+      if (IsShown(pages_[i])) return i;
+    return -1;
+  }
+
+  // The focus is on a control the user sees, inside the page that shows.
+  ::testing::AssertionResult FocusOnShownPage() const {
+    const int shown = ShownPage();
+    HWND focus = FocusedWindow(main_);
+    if (shown < 0) return ::testing::AssertionFailure() << "no page shows";
+    if (!focus) return ::testing::AssertionFailure() << "nothing has the focus";
+    if (!IsShown(focus) || !IsEnabled(focus) || !IsChild(pages_[shown], focus))
+      return ::testing::AssertionFailure() << "the focus is on " << Text(ClassName(focus)) << " id " << ControlId(focus)
+                                           << (IsShown(focus) ? "" : ", hidden,") << " not on a shown control of page "
+                                           << shown;
+    return ::testing::AssertionSuccess();
+  }
+
+  // Ctrl+Tab until the tab shows, as a keyboard user goes there.
+  void SelectTab(int tab) {
+    for (int presses = 0; presses < 3 && TabSelection(tabs_) != tab; ++presses) {
+      const int from = TabSelection(tabs_);
+      ASSERT_TRUE(PressKeys(main_, {VK_CONTROL, VK_TAB}));
+      ASSERT_TRUE(WaitUntil([&] { return TabSelection(tabs_) != from && OnlyPageShown(TabSelection(tabs_)); }));
+    }
+    ASSERT_EQ(TabSelection(tabs_), tab);
+  }
+  // The same, and the focus then on that page.
+  void GoToTab(int tab) {
+    ASSERT_NO_FATAL_FAILURE(SelectTab(tab));
+    ASSERT_TRUE(WaitUntil([&] { return IsChild(pages_[tab], FocusedWindow(main_)); })) << "the focus stayed off the page";
+  }
+
+  // The main window's thread takes a sent message within a second.
+  bool Answers() const {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+  }
+
+  // Presses the key where the focus is, then Tab, and waits until the program has handled both:
+  // the key brought a box (the Tab went to the box), or the focus moved on. A box is answered with
+  // its refusal. The main window answers meanwhile, under a box too.
+  void PressAndSettle(WORD key) {
+    HWND control = FocusedWindow(main_);
+    ASSERT_NE(control, nullptr) << "nothing has the focus";
+    ASSERT_TRUE(TypeKeys(main_, {key, VK_TAB}));
+    ASSERT_TRUE(WaitUntil([&] { return !MessageBoxes(program_.Id()).empty() || FocusedWindow(main_) != control; }))
+        << "the key was never handled";
+    EXPECT_TRUE(Answers()) << "the main window stopped answering";
+    for (HWND box : MessageBoxes(program_.Id())) {
+      if (!AnswerMessageBox(box, IDCANCEL)) {
+        ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+      }
+      ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+    }
+    EXPECT_TRUE(Answers()) << "the main window stopped answering after the box";
+  }
+
   Program program_;
   HWND main_ = nullptr, tabs_ = nullptr;
   HWND pages_[3] = {};
+};
+
+// Every control of the three pages that acts when pressed. The switch of the listing comes last:
+// the list it fills may have no selection, which changes what the other buttons say.
+struct Press {
+  int tab;
+  int id;
+  const char* name;
+};
+const Press kPresses[] = {
+    {0, 105, "启动草图大师"}, {0, 109, "安装/更新插件"}, {1, 102, "卸载插件"}, {1, 106, "插件目录"},
+    {1, 107, "草图目录"},     {1, 108, "环境检测"},      {1, 109, "官方网站"}, {2, 103, "刷新列表"},
+    {2, 104, "重置位置"},     {2, 107, "窗口置顶"},      {2, 108, "取消置顶"}, {2, 109, "禁用窗口"},
+    {2, 110, "解除禁用"},     {2, 111, "抖动窗口"},      {2, 112, "关闭窗口"}, {0, 102, "切换识别方式"},
 };
 
 TEST_F(KeyboardTest, CtrlTabAndCtrlPageKeysMoveBetweenTheThreeTabsAndWrap) {
@@ -114,8 +200,7 @@ TEST_F(KeyboardTest, EnterOnAFocusedButtonDoesWhatSpaceDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Text(c.name));
-    ASSERT_TRUE(ClickTab(tabs_, c.tab));
-    ASSERT_TRUE(WaitUntil([&] { return OnlyPageShown(c.tab); }));
+    ASSERT_NO_FATAL_FAILURE(GoToTab(c.tab));
     HWND button = ChildById(pages_[c.tab], c.buttonId);
     ASSERT_NE(button, nullptr);
 
@@ -130,6 +215,145 @@ TEST_F(KeyboardTest, EnterOnAFocusedButtonDoesWhatSpaceDoes) {
     ASSERT_TRUE(TabTo(button));
     ASSERT_TRUE(PressKeys(button, {VK_RETURN}));
     EXPECT_EQ(TextOfTheBoxThatCame(), bySpace) << "Enter did not do what Space did";
+  }
+}
+
+// Where the focus stands after start, after each Ctrl+Tab and after each box: on a shown control of
+// the page that shows, and twelve presses of Tab from there never reach a hidden one.
+TEST_F(KeyboardTest, FocusStaysOnShownControlsOfTheShownPage) {
+  struct State {
+    const char* name;
+    int tab;         // Ctrl+Tab goes there first
+    int buttonId;    // pressed with Space to bring a box, 0 for none
+    int closeWith;   // the box's answer
+  };
+  const State states[] = {
+      {"start", 0, 0, 0},
+      {"Ctrl+Tab to 实用工具", 1, 0, 0},
+      {"Ctrl+Tab to 窗口管理", 2, 0, 0},
+      {"Ctrl+Tab to 插件管理", 0, 0, 0},
+      {"after the overwrite question", 0, 109, IDCANCEL},
+      {"after the environment report", 1, 108, IDOK},
+      {"after 请选中要操作的窗口再操作！", 2, 104, IDOK},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    ASSERT_NO_FATAL_FAILURE(GoToTab(state.tab));
+    if (state.buttonId) {
+      HWND button = ChildById(pages_[state.tab], state.buttonId);
+      ASSERT_TRUE(TabTo(button));
+      ASSERT_TRUE(PressKeys(button, {VK_SPACE}));
+      HWND box = WaitForMessageBox(program_.Id(), 10000);
+      ASSERT_NE(box, nullptr) << "no box came";
+      ASSERT_TRUE(AnswerMessageBox(box, state.closeWith));
+      ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+      EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(main_) == button; })) << "the focus did not come back";
+    }
+    EXPECT_TRUE(FocusOnShownPage());
+    for (int press = 1; press <= 12; ++press) {
+      HWND before = FocusedWindow(main_);
+      ASSERT_TRUE(PressKeys(main_, {VK_TAB}));
+      ASSERT_TRUE(WaitUntil([&] { return FocusedWindow(main_) != before; })) << "Tab " << press << " went nowhere";
+      ASSERT_TRUE(FocusOnShownPage()) << "after Tab " << press;
+    }
+  }
+}
+
+// Space and Enter on every control of every page, shown: the program goes on answering, a box as
+// much as the main window.
+TEST_F(KeyboardTest, SpaceAndEnterOnEveryControlLeaveTheWindowAnswering) {
+  for (const Press& press : kPresses) {
+    for (WORD key : {static_cast<WORD>(VK_SPACE), static_cast<WORD>(VK_RETURN)}) {
+      SCOPED_TRACE(std::string(press.name) + (key == VK_SPACE ? " Space" : " Enter"));
+      ASSERT_NO_FATAL_FAILURE(GoToTab(press.tab));
+      ASSERT_TRUE(TabTo(ChildById(pages_[press.tab], press.id)));
+      ASSERT_NO_FATAL_FAILURE(PressAndSettle(key));
+    }
+  }
+}
+
+// The uninstall button is disabled by its own success: when the box closes the focus is on the
+// control after it, where the next key does something.
+TEST_F(KeyboardTest, AfterUninstallSucceededTheFocusIsOnTheNextEnabledControl) {
+  ASSERT_NO_FATAL_FAILURE(GoToTab(1));
+  HWND uninstall = ChildById(pages_[1], 102), next = ChildById(pages_[1], 106);
+  ASSERT_TRUE(TabTo(uninstall));
+  ASSERT_TRUE(PressKeys(uninstall, {VK_SPACE}));
+  HWND confirm = WaitForMessageBox(program_.Id(), 10000);
+  ASSERT_NE(confirm, nullptr);
+  ASSERT_EQ(ReadMessageBox(confirm).text, L"确定要卸载VorlinQuillo安装器吗？");
+  ASSERT_TRUE(AnswerMessageBox(confirm, IDOK));
+  HWND done = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    for (HWND box : MessageBoxes(program_.Id()))
+      if (box != confirm && ReadMessageBox(box).text == L"卸载成功！") done = box;
+    return done != nullptr;
+  }));
+  ASSERT_TRUE(AnswerMessageBox(done, IDOK));
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(done); }));
+  EXPECT_FALSE(IsEnabled(uninstall));
+  EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(main_) == next; }))
+      << "the focus is on " << Text(ClassName(FocusedWindow(main_))) << " id " << ControlId(FocusedWindow(main_));
+  EXPECT_TRUE(FocusOnShownPage());
+}
+
+// Keys that reach a control of a hidden page all the same (posted to it by another program, or
+// left in the queue when its page went): the control does nothing and the program goes on answering.
+TEST_F(KeyboardTest, KeysPostedToAHiddenPageActOnNothing) {
+  const int frameOfPage[] = {108, 104, 105};  // each page's version or window frame
+  for (const Press& press : kPresses) {
+    if (press.tab == 0) continue;  // the page that shows
+    SCOPED_TRACE(press.name);
+    HWND control = ChildById(pages_[press.tab], press.id);
+    ASSERT_FALSE(IsShown(control));
+    for (WORD key : {static_cast<WORD>(VK_SPACE), static_cast<WORD>('W'), static_cast<WORD>(VK_RETURN)}) {
+      const LPARAM down = 1 | (static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16);
+      const LPARAM up = down | (1LL << 30) | (1LL << 31);
+      PostMessageW(control, WM_KEYDOWN, key, down);
+      PostMessageW(control, WM_CHAR, key == VK_RETURN ? L'\r' : static_cast<wchar_t>(towlower(key)), down);
+      PostMessageW(control, WM_KEYUP, key, up);
+    }
+    // The thread takes its posted messages in order: the query posted after the keys comes back
+    // only once they are handled.
+    ASSERT_TRUE(WaitForPostedInputHandled(pages_[press.tab], frameOfPage[press.tab])) << "the program stopped answering";
+    EXPECT_TRUE(Answers());
+    EXPECT_THAT(MessageBoxes(program_.Id()), ::testing::IsEmpty()) << "a hidden control acted";
+    for (HWND box : MessageBoxes(program_.Id())) AnswerMessageBox(box, IDOK);
+  }
+  EXPECT_TRUE(OnlyPageShown(0));
+  EXPECT_TRUE(FocusOnShownPage());
+}
+
+// A SketchUp window that runs when the program starts is listed and chosen on the window page,
+// which stays out of sight: no key on the two other pages moves it, pins it, disables it or closes it.
+TEST_F(KeyboardTest, WithTheWindowPageHiddenNoKeyActsOnASketchUpWindow) {
+  wintest::StandIn sketchUp(L"SketchUp.exe", L"--window --title \"未命名 - SketchUp 2021\" --rect 20 20 400 300");
+  ASSERT_TRUE(sketchUp.Started());
+  HWND model = sketchUp.Window(0);
+  Close();
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  HWND list = ChildById(pages_[2], 102);
+  ASSERT_TRUE(WaitUntil([&] { return ListItems(list).size() == 1 && ListSelection(list) == 0; })) << "not listed";
+
+  auto untouched = [&] {
+    const RECT r = WindowRect(model);
+    return IsWindow(model) && IsShown(model) && IsEnabled(model) && r.left == 20 && r.top == 20 &&
+           !(ExStyle(model) & WS_EX_TOPMOST);
+  };
+  ASSERT_TRUE(untouched());
+  for (int tab : {0, 1}) {
+    ASSERT_NO_FATAL_FAILURE(SelectTab(tab));
+    // A key that brings no box moves the focus on by the Tab after it: every stop of the page sees
+    // every key.
+    for (int round = 0; round < 10; ++round) {
+      for (WORD key : {static_cast<WORD>(VK_SPACE), static_cast<WORD>(VK_RETURN), static_cast<WORD>('W'),
+                       static_cast<WORD>(VK_DELETE)}) {
+        HWND focus = FocusedWindow(main_);
+        ASSERT_NO_FATAL_FAILURE(PressAndSettle(key));
+        ASSERT_TRUE(untouched()) << "page " << tab << ", " << Text(ClassName(focus)) << " id " << ControlId(focus)
+                                 << (IsShown(focus) ? "" : " (hidden)") << ", key " << key;
+      }
+    }
   }
 }
 

@@ -4,6 +4,10 @@
 //
 //   standin [--ready PATH] --window [window options] [--window [window options]] ...
 //
+// Built as the demo's SketchUp (VQ_DEMO_SKETCHUP), it opens one window named like a SketchUp model
+// when started without arguments, as the real one does, so that launching it shows something and
+// the window page has a window to act on. The tests' copies start plainly and end at once.
+//
 // Process options:
 //   --ready PATH       once every window exists, writes PATH (via a temporary file and a rename,
 //                      so a reader never sees half of it): the process id on the first line, then
@@ -251,6 +255,13 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     return 2;
   }
   LocalFree(argv);
+#ifdef VQ_DEMO_SKETCHUP
+  if (argc == 1) {
+    windows.emplace_back();
+    windows.back().title = L"无标题 - SketchUp Pro 2021";
+    windows.back().x = 160, windows.back().y = 120, windows.back().width = 640, windows.back().height = 420;
+  }
+#endif
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);

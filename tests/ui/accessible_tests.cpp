@@ -254,14 +254,14 @@ TEST(Accessible, PagesListTheirDrawnControlsAfterTheirWindows) {
   }
 }
 
-TEST(Accessible, ControlsWithoutTextAreNamedAfterTheirCaptionsOrFrames) {
+TEST(Accessible, ControlsAreNamedByTheirTextsCaptionsOrFrames) {
   struct Case {
     Page page;
     int control;
     const wchar_t* name;
   } cases[] = {
-      {Page::kInstall, form2::kCommand1, L"安装/更新插件"},  // the label beneath the picture button
-      {Page::kInstall, form2::kCommand2, L"启动草图大师"},
+      {Page::kInstall, form2::kCommand1, L"下载最新版插件并安装"},  // the icon buttons: their tooltips' text
+      {Page::kInstall, form2::kCommand2, L"启动对应版本的草图大师"},
       {Page::kInstall, form2::kList1, L"选择草图版本"},  // the frame around the list
       {Page::kMaintenance, form3::kList1, L"选择草图版本"},
       {Page::kWindows, form4::kList1, L"无可操作窗口"},
@@ -273,6 +273,16 @@ TEST(Accessible, ControlsWithoutTextAreNamedAfterTheirCaptionsOrFrames) {
     Ref<IAccessible> acc = ClientObject(host.Control(c.control));
     ASSERT_NE(acc.get(), nullptr);
     EXPECT_EQ(Name(acc.get(), CHILDID_SELF), c.name);
+  }
+  // The icon buttons carry it as their own text, which a screen reader reads without asking the
+  // kit, while their icon alone shows.
+  PageOnHost host(Page::kInstall);
+  for (int id : {form2::kCommand1, form2::kCommand2}) {
+    HWND button = host.Control(id);
+    wchar_t text[64] = {};
+    GetWindowTextW(button, text, 64);
+    EXPECT_EQ(std::wstring(text), id == form2::kCommand1 ? L"下载最新版插件并安装" : L"启动对应版本的草图大师");
+    EXPECT_TRUE(GetWindowLongW(button, GWL_STYLE) & BS_ICON);
   }
 }
 
@@ -401,13 +411,13 @@ TEST(Accessible, HitTestFindsTheDrawnControlUnderThePoint) {
 TEST(Accessible, ObjectsHeldPastTheirWindowAnswerDisconnected) {
   PageOnHost host(Page::kInstall);
   Ref<IAccessible> page = ClientObject(host.page);
-  Ref<IAccessible> button = ClientObject(host.Control(form2::kCommand1));
+  Ref<IAccessible> list = ClientObject(host.Control(form2::kList1));  // named after its frame
   Ref<IAccessible> group = ClientObject(host.Control(form2::kIconGroup1));
-  ASSERT_TRUE(page.get() && button.get() && group.get());
+  ASSERT_TRUE(page.get() && list.get() && group.get());
   const LONG label = DrawnChildId(host.page, form2::kLabel2);
   host.Close();
   PumpUntil([] { return true; });
-  for (IAccessible* acc : {page.get(), button.get(), group.get()}) {
+  for (IAccessible* acc : {page.get(), list.get(), group.get()}) {
     long count = 0;
     EXPECT_EQ(acc->get_accChildCount(&count), RPC_E_DISCONNECTED);
     BSTR name = nullptr;

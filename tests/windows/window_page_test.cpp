@@ -137,15 +137,18 @@ class WindowPageLoadTest : public WindowPageTest {
   WindowPageLoadTest() { createInSetUp_ = false; }
 };
 
-TEST_F(WindowPageLoadTest, TheDeferredLoadFillsTheListAndTheListHasTheFocus) {
+// The page is built hidden, after the first paint of the main window: it leaves the focus where
+// the user has it.
+TEST_F(WindowPageLoadTest, TheDeferredLoadFillsTheListAndThePageTakesNoFocus) {
   StandIn sketchup(L"SketchUp.exe", L"--window --title \"First 模型\" --window --title Second");
   ASSERT_TRUE(sketchup.Started());
+  const HWND focus = GetFocus();
   CreatePage();
   // Before the load step runs: the list is empty and the frame shows its first caption.
   EXPECT_THAT(Texts(), IsEmpty());
   EXPECT_EQ(FrameCaption(), L"选择操作窗口");
-  EXPECT_EQ(GetFocus(), list_);
   PumpMessages();
+  EXPECT_EQ(GetFocus(), focus);
   EXPECT_THAT(Handles(), testing::UnorderedElementsAre(sketchup.Window(0), sketchup.Window(1)));
   EXPECT_EQ(Selection(), 0);
   EXPECT_EQ(FrameCaption(), L"选择操作窗口");
