@@ -273,8 +273,12 @@ TEST_F(MainWindowTest, UpdateLogPanelOpensTheUpdatePageAndTheWindowComesBack) {
   size_t seen = OpenedUrls().size();
   ASSERT_TRUE(ClickStatusPanel(run_.status, 0));
   EXPECT_EQ(WaitForOpenedUrl(seen), std::optional<std::wstring>(updatePage));
-  EXPECT_TRUE(WaitUntil([&] { return IsShown(run_.main) && !watch.Changes().empty(); }))
-      << "the main window did not come back";
+  // Until the watch itself has seen the window back: on a busy machine its sampling thread can
+  // come after the window shows again.
+  EXPECT_TRUE(WaitUntil([&] {
+    const std::vector<VisibilityChange> seenSoFar = watch.Changes();
+    return IsShown(run_.main) && seenSoFar.size() >= 2 && seenSoFar.back().visible;
+  })) << "the main window did not come back";
   std::vector<VisibilityChange> changes = watch.Changes();
   ASSERT_EQ(changes.size(), 2u) << "the window steps aside once while the shell opens the page";
   EXPECT_FALSE(changes[0].visible);
