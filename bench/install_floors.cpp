@@ -38,19 +38,19 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
+
 namespace {
+
+using bench::Median;
+using bench::Narrow;
+using bench::NowMs;
+using bench::RemoveTree;
 
 struct File {
   std::string path;  // relative, with "\"
   std::string data;
 };
-
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 std::vector<File> Inflated(const std::string& package) {
   std::vector<File> files;
@@ -85,23 +85,6 @@ bool Write(const std::string& path, const std::string& data, bool flush = false)
   if (flush) ok = ok && FlushFileBuffers(file);
   CloseHandle(file);
   return ok;
-}
-
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA data{};
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(path + "\\" + name);
-      else
-        DeleteFileA((path + "\\" + name).c_str());
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(path.c_str());
 }
 
 // The writes with each file's flush and close handed to threads of their own, as they come.
@@ -230,14 +213,6 @@ double DownloadPass(const std::wstring& url, const std::wstring& path, DWORD rea
   return ok ? NowMs() - start : -1;
 }
 
-std::string Narrow(const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
-  out.pop_back();
-  return out;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -277,13 +252,8 @@ int wmain(int argc, wchar_t** argv) {
     }
   }
   if (mode != L"download") RemoveTree(Narrow(argv[3]));
-  auto medianOf = [](std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-  };
-  double median = medianOf(times);
-  if (mode == L"swap") std::printf("swap delete median ms: %.1f\n", medianOf(deletes));
+  double median = Median(times);
+  if (mode == L"swap") std::printf("swap delete median ms: %.1f\n", Median(deletes));
   // The first pass of a process pays for what a library sets up once; the program, started afresh
   // for each install, pays for it in every one.
   std::printf("%ls first ms: %.1f\n", argv[1], first);

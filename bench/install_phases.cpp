@@ -18,44 +18,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "install/archive/install_recovery.h"
 #include "install/archive/package_extract.h"
 
 namespace {
 
-double NowMs() {
-  LARGE_INTEGER frequency, now;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-std::string Narrow(const wchar_t* text) {
-  int n = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string out(n, '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.pop_back();
-  return out;
-}
-
-void RemoveTree(const std::string& path) {
-  WIN32_FIND_DATAA data{};
-  HANDLE find = FindFirstFileA((path + "\\*").c_str(), &data);
-  if (find != INVALID_HANDLE_VALUE) {
-    do {
-      std::string name = data.cFileName;
-      if (name == "." || name == "..") continue;
-      const std::string item = path + "\\" + name;
-      SetFileAttributesA(item.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        RemoveTree(item);
-      else
-        DeleteFileA(item.c_str());
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-  }
-  RemoveDirectoryA(path.c_str());
-}
+using bench::Median;
+using bench::Narrow;
+using bench::NowMs;
+using bench::RemoveTree;
 
 struct Phases {
   double plan = 0, write = 0, commit = 0, finish = 0;
@@ -75,12 +47,6 @@ bool Run(const std::string& package, const std::string& folder, Phases& phases) 
   if (finishLater) FinishInstall(folder, stop);
   phases = {checked - start, staged - checked, committed - staged, NowMs() - committed};
   return true;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "driver/driver.h"
 #include "settings.h"
 #include "support/download_host.h"
@@ -29,28 +30,14 @@
 
 namespace {
 
+using bench::Median;
+using bench::NowMs;
+
 using namespace driver;
 
 constexpr char kPackagePath[] = "/khd/vorlin_yun_quillo_toolbar.rbz";
 const wchar_t kEntry[] = L"SketchUp 2024";
 const wchar_t kSucceeded[] = L"安装成功！";
-
-double NowMs() {
-  static LARGE_INTEGER frequency = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER now;
-  QueryPerformanceCounter(&now);
-  return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 double Megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 

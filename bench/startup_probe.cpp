@@ -16,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "driver/driver.h"
 
 namespace {
+
+using bench::Median;
 
 using driver::Program;
 
@@ -83,12 +86,6 @@ Timing TimeOneStart(const Subject& subject) {
   PostMessageW(window, WM_CLOSE, 0, 0);
   if (program.WaitForExit() != std::optional<DWORD>(0)) return Timing{};
   return timing;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 }  // namespace
