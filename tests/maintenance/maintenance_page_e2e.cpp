@@ -102,6 +102,22 @@ class MaintenancePage : public ::testing::Test {
     if (box) content = ReadMessageBox(box);
     return box;
   }
+  // Clicks the uninstall button and answers the box it brings (the confirmation) with OK.
+  void ConfirmUninstall(MessageBoxContent& content) {
+    HWND box = ClickForBox(kUninstallId, content);
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  }
+  // The plug-in with 3,000 more files, whose removal lasts long enough to be caught from outside,
+  // then the program.
+  void StartWithALargePlugIn(const std::wstring& entry) {
+    ASSERT_FALSE(InstallDemoVersion(entry).empty());
+    InstallPlugIn(User(entry));
+    for (int i = 0; i < 3000; ++i)
+      ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
   // Clicks a button, expects one message box with that text and only an OK button, answers it.
   void ExpectMessage(int id, const std::wstring& text) {
     MessageBoxContent content;
@@ -345,25 +361,20 @@ TEST_F(MaintenancePage, AFolderAnotherProgramWritesIsLeftAloneWithTheBusySentenc
 // deleted, and a close meanwhile waits for the removal's end, so nothing is left half-deleted.
 TEST_F(MaintenancePage, ACloseDuringTheRemovalWaitsForItAndTheWindowAnswersMeanwhile) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  for (int i = 0; i < 3000; ++i)
-    ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithALargePlugIn(entry));
 
   MessageBoxContent content;
-  HWND box = ClickForBox(kUninstallId, content);
-  ASSERT_NE(box, nullptr);
-  ASSERT_EQ(content.text, kConfirm);
   const DWORD confirmed = GetTickCount();
-  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  ASSERT_NO_FATAL_FAILURE(ConfirmUninstall(content));
+  ASSERT_EQ(content.text, kConfirm);
   ASSERT_TRUE(PostMessageW(main_, WM_CLOSE, 0, 0));
   // Answered while the folder is still there: the window's thread is not the one deleting it.
   DWORD_PTR answer = 0;
   const bool answered = SendMessageTimeoutW(main_, WM_NULL, 0, 0, SMTO_NORMAL, 60000, &answer) != 0;
   EXPECT_TRUE(answered) << "the window was gone before the removal had ended";
-  if (answered) EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the window answered only once the removal was over";
+  if (answered) {
+    EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the window answered only once the removal was over";
+  }
 
   EXPECT_EQ(program_.WaitForExit(120000), std::optional<DWORD>(0));
   std::printf("removal and close: %lu ms\n", GetTickCount() - confirmed);
@@ -376,11 +387,7 @@ TEST_F(MaintenancePage, ACloseDuringTheRemovalWaitsForItAndTheWindowAnswersMeanw
 // once the removal is over, a logoff is let through again.
 TEST_F(MaintenancePage, ALogoffDuringTheRemovalIsRefusedUntilItEnds) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  for (int i = 0; i < 3000; ++i)
-    ASSERT_TRUE(WriteFileBytes(Subfolder(User(entry)) + L"\\parts\\part" + std::to_wstring(i) + L".rb", "x"));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithALargePlugIn(entry));
   auto askLogoff = [&] {
     DWORD_PTR answer = 2;
     if (!SendMessageTimeoutW(main_, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 60000, &answer))
@@ -389,10 +396,7 @@ TEST_F(MaintenancePage, ALogoffDuringTheRemovalIsRefusedUntilItEnds) {
   };
 
   MessageBoxContent content;
-  HWND box = ClickForBox(kUninstallId, content);
-  ASSERT_NE(box, nullptr);
-  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
-  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  ASSERT_NO_FATAL_FAILURE(ConfirmUninstall(content));
   EXPECT_EQ(askLogoff(), DWORD_PTR{FALSE});
   EXPECT_TRUE(PathExists(Subfolder(User(entry)))) << "the removal ended before the logoff was asked";
 
