@@ -20,17 +20,8 @@ runs=${2:-5}
 other=${3:-}
 entries=2000
 cmake --build "$build" --target VorlinQuilloInstaller install-probe install-floors url-recorder >/dev/null
-template="$build/wine/template"
-if [ ! -f "$template/.vq-ready" ]; then
-  "$here/tests/wine/prepare-prefix.sh" "$template" "$build/tests/url-recorder.exe"
-fi
-
-host=$(sed -n 's/.*kDownloadHost\[\] = L"\([^"]*\)".*/\1/p' "$build/generated/settings.h")
-case "$host" in
-  127.0.0.1:*) port=${host#*:} ;;
-  *) echo "the build's download host $host is not this machine with a port" >&2; exit 2 ;;
-esac
-url="http://127.0.0.1:$port/khd/vorlin_yun_quillo_toolbar.rbz"
+. "$here/bench/common.sh"
+bench_prepare "$build"
 
 work="$build/bench-download"
 rm -rf "$work" && mkdir -p "$work"

@@ -24,18 +24,8 @@ build=$(cd "${1:-$here/build}" && pwd)
 runs=${2:-5}
 entries=2000
 cmake --build "$build" --target VorlinQuilloInstaller install-probe install-floors install-phases url-recorder >/dev/null
-template="$build/wine/template"
-if [ ! -f "$template/.vq-ready" ]; then
-  "$here/tests/wine/prepare-prefix.sh" "$template" "$build/tests/url-recorder.exe"
-fi
-
-host=$(sed -n 's/.*kDownloadHost\[\] = L"\([^"]*\)".*/\1/p' "$build/generated/settings.h")
-case "$host" in
-  127.0.0.1:*) port=${host#*:} ;;
-  127.0.0.1) port=80 ;;
-  *) echo "the build's download host $host is not this machine" >&2; exit 2 ;;
-esac
-url="http://127.0.0.1:$port/khd/vorlin_yun_quillo_toolbar.rbz"
+. "$here/bench/common.sh"
+bench_prepare "$build"
 
 work="$build/bench-install"
 rm -rf "$work" && mkdir -p "$work"
