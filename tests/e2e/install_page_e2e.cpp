@@ -229,6 +229,22 @@ class InstallPageE2eTest : public ::testing::Test {
   }
 
   // Clicks a control of the program this case started, never one of a program left from before.
+  // The Plugins folder of a demo SketchUp 2021 holding an update of the loader that stopped
+  // halfway: the earlier loader kept back under ".vq-old" and a record that names the new one by
+  // size and CRC. The new loader's state is the caller's. "" when it could not be made.
+  std::wstring LoaderUpdateStoppedHalfway(uint64_t size, uint32_t crc) {
+    const std::wstring entry = L"SketchUp 2021";
+    if (InstallDemoVersion(entry, standIn_).empty()) return {};
+    const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+    InstallJournal journal;
+    journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, size, crc}};
+    if (!CreateFolders(plugins) ||
+        !WriteFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb.vq-old", "earlier loader") ||
+        !WriteJournal(*base::ToAnsi(plugins + L"\\"), journal))
+      return {};
+    return plugins;
+  }
+
   void Click(HWND control) {
     ASSERT_EQ(ProcessOf(control), program_.Id()) << "the control is not of the program this case started";
     ASSERT_TRUE(ClickAt(control, CenterOf(ClientRect(control))));
@@ -553,16 +569,10 @@ TEST_F(InstallPageE2eTest, TwoBoxesAtOnceKeepTheMainWindowDisabledUntilTheLastIs
 // An install that stopped halfway before this start (its loader moved aside, its new one half
 // written) is undone after the first paint, with no box.
 TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
-  const std::wstring entry = L"SketchUp 2021";
-  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring plugins = LoaderUpdateStoppedHalfway(100, 0);
+  ASSERT_FALSE(plugins.empty());
   const std::wstring loader = plugins + L"\\vorlin_yun_quillo_toolbar.rb";
-  ASSERT_TRUE(CreateFolders(plugins));
-  ASSERT_TRUE(WriteFileBytes(loader + L".vq-old", "earlier loader"));
   ASSERT_TRUE(WriteFileBytes(loader + L".vq-new", "half"));
-  InstallJournal journal;
-  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
-  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
 
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
 
@@ -605,17 +615,11 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
 // its first step, and the start says which file; once it is free, the next start puts the
 // earlier version back.
 TEST_F(InstallPageE2eTest, AHeldFileStopsTheStartupRecoveryAndIsNamedUntilItIsFree) {
-  const std::wstring entry = L"SketchUp 2021";
-  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
-  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  const std::wstring plugins = LoaderUpdateStoppedHalfway(12, 0x12345678);
+  ASSERT_FALSE(plugins.empty());
   const std::wstring loader = plugins + L"\\vorlin_yun_quillo_toolbar.rb";
-  ASSERT_TRUE(CreateFolders(plugins));
-  ASSERT_TRUE(WriteFileBytes(loader + L".vq-old", "earlier loader"));
   // Renamed into place, but a power cut kept only zeros of its data.
   ASSERT_TRUE(WriteFileBytes(loader, std::string(12, '\0')));
-  InstallJournal journal;
-  journal.files.push_back({"vorlin_yun_quillo_toolbar.rb", true, 12, 0x12345678});
-  ASSERT_TRUE(WriteJournal(*base::ToAnsi(plugins + L"\\"), journal));
 
   base::UniqueFile held(CreateFileW(loader.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
