@@ -469,6 +469,23 @@ RecoveryResult Recover(const base::ResolvedFolder& root, const std::string& fold
   return Undo(root, folder, journal, disk);
 }
 
+// Runs work on the folder at folderPath, resolved, with both writers' locks held: this process's
+// and the folder's own, which holds across processes. Nothing for a path that is no absolute
+// folder (an empty one would be taken as the drive's root) or cannot be resolved; kBusy while
+// another process holds the folder; kIncomplete, naming the lock file, when it cannot be taken.
+template <typename Work>
+RecoveryResult WithFolderHeld(const std::string& folderPath, Work work) {
+  if (!IsAbsoluteFolder(folderPath)) return {};
+  const std::string folder = WithSeparator(folderPath);
+  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
+  if (!root) return {};
+  base::FolderLock lock = base::FolderLock::Take(root->Path());
+  if (lock.state() == base::FolderLock::State::kBusy) return {RecoveryStatus::kBusy, root->Path()};
+  if (!lock) return {RecoveryStatus::kIncomplete, base::FromAnsi(folder) + base::FromAnsi(base::kFolderLockName)};
+  return work(*root, folder);
+}
+
 }  // namespace
 
 bool InstallMayFollow(RecoveryStatus status) {
@@ -481,19 +498,14 @@ std::recursive_mutex& PluginWritesLock() {
 }
 
 RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
-  // Nothing without a real folder: an empty path would be taken as the drive's root.
-  if (!IsAbsoluteFolder(folderPath)) return {};
-  const std::string folder = WithSeparator(folderPath);
-  if (GetFileAttributesA(JournalPath(folder).c_str()) == INVALID_FILE_ATTRIBUTES &&
+  // One look when nothing was interrupted.
+  if (IsAbsoluteFolder(folderPath) &&
+      GetFileAttributesA(JournalPath(WithSeparator(folderPath)).c_str()) == INVALID_FILE_ATTRIBUTES &&
       GetLastError() == ERROR_FILE_NOT_FOUND)
     return {};
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
-  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
-  if (!root) return {};
-  base::FolderLock lock = base::FolderLock::Take(root->Path());
-  if (lock.state() == base::FolderLock::State::kBusy) return {RecoveryStatus::kBusy, root->Path()};
-  if (!lock) return {RecoveryStatus::kIncomplete, base::FromAnsi(folder) + base::FromAnsi(base::kFolderLockName)};
-  return Recover(*root, folder);
+  return WithFolderHeld(folderPath, [](const base::ResolvedFolder& root, const std::string& folder) {
+    return Recover(root, folder);
+  });
 }
 
 RecoveryResult FinishInstall(const base::ResolvedFolder& root, const std::string& folder,
@@ -506,19 +518,14 @@ RecoveryResult FinishInstall(const base::ResolvedFolder& root, const std::string
 }
 
 RecoveryResult FinishInstall(const std::string& folderPath, const std::atomic<bool>& stop) {
-  if (!IsAbsoluteFolder(folderPath)) return {};
-  const std::string folder = WithSeparator(folderPath);
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
-  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
-  if (!root) return {};
-  base::FolderLock lock = base::FolderLock::Take(root->Path());
-  if (!lock) return {RecoveryStatus::kBusy, root->Path()};  // the record stays for whoever holds it
-  InstallJournal journal;
-  // The install that left this step checked its new files as they were written: only what the
-  // record lists of the earlier version is left to go. Any other state is the recovery's.
-  if (ReadJournal(folder, journal) != JournalState::kWhole) return Recover(*root, folder);
-  Listings disk;
-  return KeepNew(*root, folder, journal, disk, &stop);
+  return WithFolderHeld(folderPath, [&](const base::ResolvedFolder& root, const std::string& folder) {
+    InstallJournal journal;
+    // The install that left this step checked its new files as they were written: only what the
+    // record lists of the earlier version is left to go. Any other state is the recovery's.
+    if (ReadJournal(folder, journal) != JournalState::kWhole) return Recover(root, folder);
+    Listings disk;
+    return KeepNew(root, folder, journal, disk, &stop);
+  });
 }
 
 bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal) {
