@@ -282,13 +282,11 @@ HWND AddStatusControl(ui::Form& form) {
 void AddStatusBar(ui::Form& form) {
   mainWindow->status = AddStatusControl(form);
   if (!mainWindow->status) return;
-  struct Panel {
-    const wchar_t* text;
-    UINT style;
-    int width;
-  };
-  const Panel panels[] = {{L"\t更新记录", SBT_POPOUT, 0}, {L"\t用户名", 0, 55}, {L"\t", 0, 110}, {L"\t系统时间", 0, 65}, {L"", 0, 0}};
-  for (const Panel& panel : panels) ui::AppendPanel(mainWindow->status, panel.text, L"", panel.style, panel.width);
+  ui::AppendPanels(mainWindow->status, {{L"\t更新记录", L"", SBT_POPOUT, 0},
+                                        {L"\t用户名", L"", 0, 55},
+                                        {L"\t", L"", 0, 110},
+                                        {L"\t系统时间", L"", 0, 65},
+                                        {L"", L"", 0, 0}});
   ui::SetControlFont(mainWindow->status, ui::kPageFont);
   ui::StatusBar(mainWindow->status).SetBkColor(GetSysColor(COLOR_BTNFACE));
 }

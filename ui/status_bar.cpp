@@ -38,10 +38,14 @@ void LayoutPanels(HWND status) {
   }
 }
 
-void AppendPanel(HWND status, const std::wstring& text, const std::wstring& tooltip, UINT styleBits, int width) {
+void AppendPanels(HWND status, const std::vector<StatusPanel>& panels) {
   ControlRecord* record = RecordOf(status);
   if (!record) return;
-  record->panels.push_back(StatusPanel{text, tooltip, styleBits, width > 0 ? ScaleX(width) : 0});
+  for (StatusPanel panel : panels) {
+    panel.width = panel.width > 0 ? ScaleX(panel.width) : 0;
+    record->panels.push_back(std::move(panel));
+  }
+  // Laid out once for all, not once a panel.
   LayoutPanels(status);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/control_record.h"
 #include "ui/window_ref.h"
 
 namespace ui {
@@ -33,8 +34,8 @@ class StatusBar : public WindowRef {
 // equal share of the width left for it and the panels after it.
 std::vector<int> PanelRightEdges(const std::vector<int>& widths, int barWidth);
 
-void AppendPanel(HWND status, const std::wstring& text, const std::wstring& tooltip, UINT styleBits,
-                 int width);
+// Adds panels after those the bar has and lays them all out once.
+void AppendPanels(HWND status, const std::vector<StatusPanel>& panels);
 void SetPanelText(HWND status, int index, const std::wstring& text);
 // Lays the panels out again for the bar's current width.
 void LayoutPanels(HWND status);

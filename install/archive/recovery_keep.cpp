@@ -1,0 +1,56 @@
+#include "install/archive/recovery_keep.h"
+
+#include <optional>
+#include <set>
+
+#include "base/text.h"
+#include "install/archive/disk_view.h"
+#include "install/archive/install_suffixes.h"
+
+namespace recovery {
+
+namespace {
+
+// The earlier tree of a swapped folder, from the record: nothing else in it is deleted, and never
+// a file the package did not name.
+void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                       Listings& disk, Outcome& outcome, const std::atomic<bool>* stop) {
+  const std::string kept = SwapKept(folder, journal);
+  if (journal.swapFolder.empty() || !IsFolder(kept)) return;
+  if (!MoveCarried(root, kept, folder + journal.swapFolder, journal)) outcome.Left();
+  const std::set<std::wstring> carried = CarriedNames(journal);
+  for (const std::string& earlier : journal.earlierFiles) {
+    if (stop && *stop) {
+      outcome.Left();
+      return;
+    }
+    if (carried.count(FoldedCase(base::FromAnsi(earlier)))) continue;
+    std::string path = kept + "\\" + earlier;
+    std::optional<Found> found = disk.At(path);
+    if (IsFile(found) && !RemoveCopy(root, path, found->attributes)) outcome.Left();
+  }
+  for (auto earlier = journal.earlierFolders.rbegin(); earlier != journal.earlierFolders.rend(); ++earlier)
+    RemoveOwnEmptyFolder(root, kept + "\\" + *earlier);
+  RemoveOwnEmptyFolder(root, kept);
+  if (!FolderGone(kept)) outcome.Left();
+}
+
+}  // namespace
+
+RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                       Listings& disk, const std::atomic<bool>* stop) {
+  Outcome outcome(RecoveryStatus::kKeptNew);
+  RemoveEarlierTree(root, folder, journal, disk, outcome, stop);
+  if (stop && *stop) return outcome.Ended(folder);
+  for (const JournalFile& file : journal.files) {
+    if (file.swapped) continue;
+    for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {
+      std::string copy = folder + file.path + suffix;
+      std::optional<Found> found = disk.At(copy);
+      if (IsFile(found) && !RemoveCopy(root, copy, found->attributes)) outcome.Left();
+    }
+  }
+  return outcome.Ended(folder);
+}
+
+}  // namespace recovery

@@ -1,0 +1,173 @@
+#include "install/archive/recovery_steps.h"
+
+#include <zlib.h>
+
+#include "base/handles.h"
+#include "base/own_item.h"
+#include "base/paths.h"
+#include "base/text.h"
+#include "install/archive/disk_view.h"
+#include "install/archive/file_steps.h"
+#include "install/archive/install_suffixes.h"
+
+namespace recovery {
+
+namespace {
+
+// Shared as a delete or a rename by name would share: only the check decides what is acted on.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+}  // namespace
+
+std::optional<Found> Listings::At(const std::string& path) {
+  std::wstring wide = base::FromAnsi(path);
+  size_t slash = wide.rfind(L'\\');
+  if (slash == std::wstring::npos) return std::nullopt;
+  const auto& items = Of(wide.substr(0, slash + 1));
+  auto item = items.find(FoldedCase(wide.substr(slash + 1)));
+  if (item == items.end()) return std::nullopt;
+  return item->second;
+}
+
+const std::map<std::wstring, Found>& Listings::Of(const std::wstring& folder) {
+  auto [listing, added] = folders_.try_emplace(FoldedCase(folder));
+  if (!added) return listing->second;
+  WIN32_FIND_DATAW data{};
+  base::UniqueFind find(FindFirstFileW((folder + L"*").c_str(), &data));
+  if (find) {
+    do {
+      uint64_t size = (uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+      listing->second[FoldedCase(data.cFileName)] = Found{data.dwFileAttributes, size};
+    } while (FindNextFileW(find.get(), &data));
+  }
+  return listing->second;
+}
+
+bool IsFile(const std::optional<Found>& found) {
+  return found && !(found->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+bool IsWholeNew(const std::string& path, const JournalFile& file) {
+  base::UniqueFile input;
+  bool opened = Retried(FileStep::kOpenToMove, path, [&] {
+    input.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return static_cast<bool>(input);
+  });
+  if (!opened) return false;
+  uLong crc = crc32(0, nullptr, 0);
+  uint64_t total = 0;
+  char chunk[8192];
+  DWORD read = 0;
+  while (ReadFile(input.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    total += read;
+    if (total > file.size) return false;
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), read);
+  }
+  return total == file.size && crc == file.crc;
+}
+
+
+bool RemoveCopy(const base::ResolvedFolder& root, const std::string& path, DWORD attributes) {
+  return Retried(FileStep::kRemove, path, [&] {
+    base::CheckedOpen copy = base::OpenOwnToMove(root, path, kShareAll);
+    if (copy.elsewhere) return true;
+    if (!copy) {
+      SetLastError(copy.error);
+      return copy.error == ERROR_FILE_NOT_FOUND || copy.error == ERROR_PATH_NOT_FOUND;
+    }
+    return base::DeleteOnClose(copy.handle.get(), attributes);
+  });
+}
+
+bool LeadsElsewhere(const base::ResolvedFolder& root, const std::string& path) {
+  return base::OpenOwnToMove(root, path, kShareAll).elsewhere;
+}
+
+bool MoveOwn(const base::ResolvedFolder& root, const std::string& from, const std::string& to) {
+  base::CheckedOpen item = base::OpenOwnToMove(root, from, kShareAll);
+  if (!item) {
+    SetLastError(item.error);
+    return false;
+  }
+  return base::RenameTo(item.handle.get(), to, false);
+}
+
+bool SetAsideFile(const base::ResolvedFolder& root, const std::string& path) {
+  return Retried(FileStep::kSetAside, path, [&] { return MoveOwn(root, path, path + kSetAsideSuffix); });
+}
+
+bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const std::string& path) {
+  return Retried(FileStep::kPutBack, path, [&] { return MoveOwn(root, kept, path); });
+}
+
+std::string WithSeparator(const std::string& folder) {
+  return base::EndsWithSeparator(folder) ? folder : folder + '\\';
+}
+
+void Outcome::Failed(const std::string& path) {
+  if (result_.status != RecoveryStatus::kIncomplete) result_ = {RecoveryStatus::kIncomplete, base::FromAnsi(path)};
+}
+
+void Outcome::NeitherWhole(const std::string& path) {
+  if (result_.status != RecoveryStatus::kIncomplete && result_.status != RecoveryStatus::kNeitherWhole)
+    result_ = {RecoveryStatus::kNeitherWhole, base::FromAnsi(path)};
+}
+
+RecoveryResult Outcome::Ended(const std::string& folder) {
+  if (result_.status != RecoveryStatus::kIncomplete && result_.status != RecoveryStatus::kNeitherWhole && !left_ &&
+      !RemoveJournal(folder))
+    Left();
+  return result_;
+}
+
+bool IsFolder(const std::string& path) {
+  DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string SwapStaged(const std::string& folder, const InstallJournal& journal) {
+  return folder + journal.swapFolder + kStagedSuffix;
+}
+std::string SwapKept(const std::string& folder, const InstallJournal& journal) {
+  return folder + journal.swapFolder + kKeptSuffix;
+}
+std::string StagedSwapPath(const std::string& folder, const InstallJournal& journal, const JournalFile& file) {
+  return SwapStaged(folder, journal) + file.path.substr(journal.swapFolder.size());
+}
+
+void RemoveOwnEmptyFolder(const base::ResolvedFolder& root, const std::string& path) {
+  base::CheckedOpen folder = base::OpenOwnToMove(root, path, kShareAll);
+  FILE_ATTRIBUTE_TAG_INFO info{};
+  if (!folder || !GetFileInformationByHandleEx(folder.handle.get(), FileAttributeTagInfo, &info, sizeof info) ||
+      !(info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return;
+  base::DeleteOnClose(folder.handle.get(), 0);  // refused while anything is inside
+}
+
+bool FolderGone(const std::string& path) {
+  return GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+}
+
+bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, const std::string& to,
+                 const InstallJournal& journal) {
+  bool all = true;
+  for (const std::string& carried : journal.carriedFiles) {
+    const std::string source = from + "\\" + carried, target = to + "\\" + carried;
+    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      all = false;  // something else took its place: both stay
+      continue;
+    }
+    if (!Retried(FileStep::kPutBack, target, [&] { return MoveOwn(root, source, target); })) all = false;
+  }
+  return all;
+}
+
+std::set<std::wstring> CarriedNames(const InstallJournal& journal) {
+  std::set<std::wstring> names;
+  for (const std::string& carried : journal.carriedFiles) names.insert(FoldedCase(base::FromAnsi(carried)));
+  return names;
+}
+
+}  // namespace recovery

@@ -1,0 +1,151 @@
+#include "install/archive/recovery_undo.h"
+
+#include <optional>
+#include <vector>
+
+#include "base/own_item.h"
+#include "install/archive/file_steps.h"
+#include "install/archive/install_suffixes.h"
+
+namespace recovery {
+
+namespace {
+
+// Every file the undo is about to move or remove, opened without sharing and let go: one that
+// another program holds stops the undo before its first step, so that a hold can never leave half
+// of each version in place. "" when none is held.
+std::string FirstHeld(const base::ResolvedFolder& root, const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    base::CheckedOpen opened;
+    Retried(FileStep::kCheckHeld, path, [&] {
+      opened = base::OpenOwnToMove(root, path, 0);
+      SetLastError(opened.error);
+      return opened || opened.elsewhere || opened.error == ERROR_FILE_NOT_FOUND ||
+             opened.error == ERROR_PATH_NOT_FOUND;
+    });
+    if (!opened && !opened.elsewhere && opened.error != ERROR_FILE_NOT_FOUND && opened.error != ERROR_PATH_NOT_FOUND)
+      return path;
+  }
+  return {};
+}
+
+// What the undo will move or remove, as it is on disk now.
+std::vector<std::string> UndoneItems(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+  std::vector<std::string> items;
+  auto add = [&](const std::string& path) {
+    if (IsFile(disk.At(path))) items.push_back(path);
+  };
+  if (!journal.swapFolder.empty()) {
+    const std::string staged = SwapStaged(folder, journal), kept = SwapKept(folder, journal);
+    for (const JournalFile& file : journal.files)
+      if (file.swapped) {
+        add(StagedSwapPath(folder, journal, file));
+        if (IsFolder(kept)) add(folder + file.path);
+      }
+    for (const std::string& earlier : journal.earlierFiles) add(kept + "\\" + earlier);
+  }
+  for (const JournalFile& file : journal.files) {
+    if (file.swapped) continue;
+    add(folder + file.path + kKeptSuffix);
+    add(folder + file.path);
+  }
+  return items;
+}
+
+// The swapped folder back as it was. Before the swap only the fresh sibling's files go. After it,
+// the new tree goes aside under the sibling's name first and the earlier tree takes its name back,
+// and only then is the new tree deleted: the plug-in's folder is never left empty under its name.
+void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+              Outcome& outcome) {
+  const std::string final = folder + journal.swapFolder, staged = SwapStaged(folder, journal),
+                    kept = SwapKept(folder, journal);
+  auto rename = [&](const std::string& from, const std::string& to) {
+    return Retried(FileStep::kFolderSwap, from, [&] { return MoveOwn(root, from, to); });
+  };
+  if (IsFolder(kept) && IsFolder(final) && !IsFolder(staged)) {
+    if (!rename(final, staged)) {
+      outcome.Failed(final);
+      return;
+    }
+    if (!rename(kept, final)) {
+      if (!rename(staged, final)) outcome.Failed(final);
+      outcome.Failed(kept);
+      return;
+    }
+  } else if (IsFolder(kept) && !IsFolder(final)) {
+    if (!rename(kept, final)) {
+      outcome.Failed(final);
+      return;
+    }
+  } else if (!IsFolder(staged) && IsFolder(final) && !journal.swapHadEarlier) {
+    // A folder the install brought in whole: it goes, as in the per-file way a new file goes.
+    if (!rename(final, staged)) {
+      outcome.Failed(final);
+      return;
+    }
+  }
+  if (!IsFolder(staged)) return;
+  // The user's files moved into the new tree go back with the earlier one.
+  if (IsFolder(final) && !MoveCarried(root, staged, final, journal)) outcome.Failed(staged);
+  Listings after;  // the names moved
+  for (const JournalFile& file : journal.files) {
+    if (!file.swapped) continue;
+    std::string path = StagedSwapPath(folder, journal, file);
+    std::optional<Found> found = after.At(path);
+    if (IsFile(found)) RemoveCopy(root, path, found->attributes);
+  }
+  const std::string stagedName = journal.swapFolder + kStagedSuffix;
+  for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
+    if (created->rfind(stagedName + "\\", 0) == 0 || *created == stagedName) RemoveOwnEmptyFolder(root, folder + *created);
+  // Anything else in the sibling is not the install's: it stays, and says so.
+  RemoveOwnEmptyFolder(root, staged);
+}
+
+}  // namespace
+
+RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                    Listings& disk) {
+  Outcome outcome(RecoveryStatus::kRestored);
+  if (std::string held = FirstHeld(root, UndoneItems(folder, journal, disk)); !held.empty()) {
+    outcome.Failed(held);
+    return outcome.Ended(folder);
+  }
+  if (!journal.swapFolder.empty()) UndoSwap(root, folder, journal, outcome);
+  // The loader follows its folder: while the earlier folder is not back, the new loader stays with
+  // the new folder rather than an earlier loader over a folder that is not its own.
+  if (outcome.Incomplete()) return outcome.Ended(folder);
+  Listings after;
+  for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
+    if (file->swapped) continue;
+    const std::string path = folder + file->path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
+    std::optional<Found> stagedFound = after.At(staged), keptFound = after.At(kept), placed = after.At(path);
+    // A staged copy that cannot go is no loss: the next install of the package takes its name over.
+    if (IsFile(stagedFound)) RemoveCopy(root, staged, stagedFound->attributes);
+    // Only the install's own new file is removed from a final name: one of the recorded size.
+    const bool ours = IsFile(placed) && placed->size == file->size;
+    if (IsFile(keptFound) && LeadsElsewhere(root, kept)) {
+      // A link under the kept-back name is no earlier file: it is left where it is, and so is the
+      // file at the final name; with none there, this file has no version to give back.
+      if (!placed) outcome.NeitherWhole(path);
+      continue;
+    } else if (IsFile(keptFound)) {
+      // A file of another size at the final name is no file of this install's (another program
+      // put it there since): it is set aside, never deleted, so that the earlier file can come
+      // back rather than the undo stopping at it at every start.
+      if (placed && !ours && !SetAsideFile(root, path))
+        outcome.Failed(path);
+      else if (placed && ours && !RemoveCopy(root, path, placed->attributes))
+        outcome.Failed(path);
+      else if (!PutBack(root, kept, path))
+        outcome.Failed(path);
+    } else if (!file->replaces && ours && !RemoveCopy(root, path, placed->attributes)) {
+      outcome.Failed(path);
+    }
+  }
+  // Deepest first; a folder that holds something else stays.
+  for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
+    RemoveOwnEmptyFolder(root, folder + *created);
+  return outcome.Ended(folder);
+}
+
+}  // namespace recovery
