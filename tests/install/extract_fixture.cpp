@@ -6,6 +6,7 @@
 
 #include "base/text.h"
 
+#include "install/archive/file_steps.h"
 #include "install/archive/package_extract.h"
 
 namespace ziptest {
@@ -65,7 +66,10 @@ void ExtractTest::SetUp() {
   SetFileAttributesW(Plugins(kOldLoader).c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
-void ExtractTest::TearDown() { RemoveTree(root_); }
+void ExtractTest::TearDown() {
+  fileStepFault = nullptr;  // a test's fault must not reach the next one
+  RemoveTree(root_);
+}
 
 std::wstring ExtractTest::Plugins(const std::wstring& relative) const {
   return relative.empty() ? plugins_ : plugins_ + L"\\" + relative;

@@ -55,11 +55,6 @@ std::wstring Relative(const ZipEntry& entry) {
 
 class RecoveryTest : public ExtractTest {
  protected:
-  void TearDown() override {
-    fileStepFault = nullptr;
-    ExtractTest::TearDown();
-  }
-
   // The folder holds exactly `before`, or every entry of `entries` with what the install did not
   // name as it was; and in either case nothing of an install beside it.
   enum class Held { kEarlier, kNew, kMixed };

@@ -37,10 +37,6 @@ std::string Hex(uint32_t value) {
 
 class RecordTest : public ExtractTest {
  protected:
-  void TearDown() override {
-    fileStepFault = nullptr;
-    ExtractTest::TearDown();
-  }
   std::string Folder() const { return PluginsAnsi() + "\\"; }
   RecoveryResult Recover() { return RecoverInterruptedInstall(PluginsAnsi()); }
   void WriteRecord(const std::string& text) { WriteBytes(Plugins(kRecord), text); }

@@ -109,6 +109,12 @@ class MaintenancePage : public ::testing::Test {
     ASSERT_TRUE(AnswerMessageBox(box, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   }
+  // The version with the plug-in in the user's Plugins folder, and the program started.
+  void StartWithThePlugIn(const std::wstring& entry) {
+    ASSERT_FALSE(InstallDemoVersion(entry).empty());
+    InstallPlugIn(User(entry));
+    ASSERT_NO_FATAL_FAILURE(Start());
+  }
   // The plug-in with 3,000 more files, whose removal lasts long enough to be caught from outside,
   // then the program.
   void StartWithALargePlugIn(const std::wstring& entry) {
@@ -295,9 +301,7 @@ TEST_F(MaintenancePage, UninstallCleansBothFoldersAfterOneConfirmation) {
 // plug-in whole and leaves none of the install's names.
 TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   ASSERT_TRUE(UninstallEnabled());
   const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
   ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
@@ -317,9 +321,7 @@ TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
 // click does nothing, as for any version without the loader; the next start puts it back.
 TEST_F(MaintenancePage, AnInterruptedInstallWithoutItsLoaderIsNotUninstalledNorRecovered) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   ASSERT_TRUE(UninstallEnabled());
   const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
   ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
@@ -337,9 +339,7 @@ TEST_F(MaintenancePage, AnInterruptedInstallWithoutItsLoaderIsNotUninstalledNorR
 // uninstall says so in the install's words and deletes nothing.
 TEST_F(MaintenancePage, AFolderAnotherProgramWritesIsLeftAloneWithTheBusySentence) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   {
     base::UniqueFile lock(CreateFileW((User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-lock").c_str(),
                                       GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS, 0, nullptr));
@@ -425,9 +425,7 @@ TEST_F(MaintenancePage, UninstallFromFolder2LeavesFolder1Alone) {
 
 TEST_F(MaintenancePage, CancelDeletesNothingAndKeepsTheButton) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   UninstallConfirmed(IDCANCEL);
   ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrame1Id));
   EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
@@ -440,9 +438,7 @@ TEST_F(MaintenancePage, WhileSketchUpRunsTheUninstallAsksToQuitItAndDeletesNothi
   const std::wstring standin = PathFromEnvironment("VQ_STANDIN_DIR", "VQ_STANDIN_DIR");
   ASSERT_FALSE(standin.empty()) << "VQ_STANDIN_DIR names the stand-in SketchUp.exe's folder";
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   Program sketchUp = StartProgram(standin + L"\\SketchUp.exe", L"--window --hidden");
   ASSERT_TRUE(sketchUp.Started());
 
@@ -457,9 +453,7 @@ TEST_F(MaintenancePage, WhileSketchUpRunsTheUninstallAsksToQuitItAndDeletesNothi
 // button follows what is left on the disk.
 TEST_F(MaintenancePage, AHeldLoaderFileIsReportedAsAFailedUninstall) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   {
     base::UniqueFile held(CreateFileW(Loader(User(entry)).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
@@ -479,9 +473,7 @@ TEST_F(MaintenancePage, AHeldLoaderFileIsReportedAsAFailedUninstall) {
 
 TEST_F(MaintenancePage, AHeldFileInThePlugInFolderFailsTheUninstallButTheLoaderIsGone) {
   const std::wstring entry = L"SketchUp 2022";
-  ASSERT_FALSE(InstallDemoVersion(entry).empty());
-  InstallPlugIn(User(entry));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   base::UniqueFile held(CreateFileW((Subfolder(User(entry)) + L"\\icons\\tool.png").c_str(), GENERIC_READ, 0, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
