@@ -188,6 +188,7 @@ TEST_F(LinkTest, TheRecoveryLeavesALinkUnderARecordedNameAlone) {
     EXPECT_EQ(recovered.status, c.status);
     if (c.status == RecoveryStatus::kNeitherWhole) {
       EXPECT_EQ(recovered.subject, Plugins(kOldLoader));
+      EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-journal"))) << "the record stays for a new install";
     }
     EXPECT_EQ(TakeSnapshot(outside_), outsideBefore_);
     EXPECT_EQ(ReadBytes(Plugins(c.link)), kWork) << "the link itself stays";

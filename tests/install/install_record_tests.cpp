@@ -354,7 +354,9 @@ class SwappedStateTest : public RecordTest {
       journal.files.push_back(file);
     }
     ASSERT_TRUE(WriteJournal(Folder(), journal));
+    planted_ = journal;
   }
+  InstallJournal planted_;  // the record as SetUp wrote it
   void ExpectVersion(int version) {
     for (const ZipEntry& entry : Version(version)) {
       std::wstring relative = base::FromAnsi(entry.name);
@@ -394,6 +396,23 @@ TEST_F(SwappedStateTest, WithTheEarlierTreeGoneADamagedNewVersionIsNeverCalledRe
   // A new install repairs it.
   EXPECT_TRUE(Extract(Version(3)));
   ExpectVersion(3);
+}
+
+// A file the package does not name goes from the earlier tree into the new one only while its
+// place there is free; when something else took that place, the user's file stays where it was.
+TEST_F(SwappedStateTest, AUserFileWhosePlaceInTheNewTreeIsTakenStaysInTheEarlierTree) {
+  const std::wstring mine = Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\settings.ini");
+  const std::wstring taken = Plugins(L"vorlin_yun_quillo_toolbar\\core\\settings.ini");
+  WriteBytes(mine, "my settings");
+  WriteBytes(taken, "another program's");
+  planted_.earlierFiles.push_back("core\\settings.ini");
+  planted_.carriedFiles.push_back("core\\settings.ini");
+  ASSERT_TRUE(WriteJournal(Folder(), planted_));
+
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  EXPECT_EQ(ReadBytes(mine), "my settings");
+  EXPECT_EQ(ReadBytes(taken), "another program's");
+  EXPECT_TRUE(Exists(Plugins(kRecord))) << "kept for the next start, which moves it once its place is free";
 }
 
 // The fresh sibling still there means the swap never happened, however whole its files are.
