@@ -11,8 +11,11 @@ prefix=$(mktemp -d "$root/p.XXXXXX")
 vq_copy_prefix "$template" "$prefix"
 export WINEPREFIX="$prefix"
 vq_ensure_display
+started=$SECONDS
 wine "$@"
 rc=$?
+# Named in the test's output: a program that ends at once without a word says nothing itself.
+[ "$rc" -ne 0 ] && echo "run.sh: $(basename "$1") ended with exit code $rc after $((SECONDS - started)) s (display $DISPLAY)" >&2
 wineserver -k 2>/dev/null
 wineserver -w 2>/dev/null
 [ -n "${VQ_XVFB_PID:-}" ] && kill "$VQ_XVFB_PID" 2>/dev/null
