@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "base/handles.h"
 #include "base/folder_lock.h"
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
@@ -79,6 +80,20 @@ std::vector<std::wstring> InstallCopies(const std::wstring& folder) {
   }
   for (const char* name : {kLoaderName, kPluginFolderName})
     for (const char* suffix : {kStagedSuffix, kKeptSuffix}) add(top + Wide(name) + Wide(suffix));
+  // What a recovery set aside, this release's and earlier ones': the program's own, under suffixes
+  // no package may name.
+  for (const char* suffix : {kSetAsideSuffix, kEarlierSetAsideSuffix}) {
+    const std::wstring wanted = base::FoldedCase(Wide(suffix));
+    WIN32_FIND_DATAW data{};
+    base::UniqueFind find(FindFirstFileW((top + L"*" + Wide(suffix)).c_str(), &data));
+    if (!find) continue;
+    do {
+      // The pattern matches short names too: the long name must end so itself.
+      const std::wstring name = base::FoldedCase(data.cFileName);
+      if (name.size() > wanted.size() && name.compare(name.size() - wanted.size(), wanted.size(), wanted) == 0)
+        add(top + data.cFileName);
+    } while (FindNextFileW(find.get(), &data));
+  }
   return copies;
 }
 
@@ -133,12 +148,14 @@ FolderHold HoldForUninstall(const std::wstring& entry, const std::function<void(
     locks.push_back(std::move(lock));
     folders.push_back(folder);
   }
-  const InstallOutcome recovered = RecoverPluginFolders(entry);
+  FolderRecovery notice;
+  const InstallOutcome recovered = RecoverPluginFolders(entry, &notice);
   if (recovered.result != InstallResult::kInstalled) {
     if (recovered.extractStatus == ExtractStatus::kBusy) return {UninstallResult::kBusy, recovered.subject, {}};
     return {UninstallResult::kRecoveryFailed, recovered.subject, {}};
   }
   FolderHold hold;
+  hold.notice = RecoveryNoticeText(notice);
   for (const std::wstring& folder : folders)
     hold.folders.push_back({folder, InstallCopies(folder), folder + L"\\" + Wide(kJournalName)});
   removal(hold);

@@ -38,7 +38,7 @@ Reason ExtractReason(ExtractStatus status) {
       return {L"安装包中的文件名与已有文件 ", L"安装包中的文件名与已有文件的短文件名相同，为安全起见已停止安装。",
               L" 的短文件名相同，为安全起见已停止安装。"};
     case ExtractStatus::kBusy:
-      return {nullptr, L"另一个安装器正在写入插件目录，请等它完成后重试。"};
+      return {nullptr, L"本程序的另一个副本正在写入插件目录，请等它完成后重试！"};
     case ExtractStatus::kDone:
       break;
   }
@@ -95,21 +95,37 @@ std::wstring InstallFailureText(const InstallOutcome& outcome, const DownloadRec
   return text;
 }
 
-std::wstring RecoveryNoticeText(const FolderRecovery& notice) {
-  const std::wstring subject = OneLine(notice.subject);
-  switch (notice.notice) {
+namespace {
+
+std::wstring Quoted(const std::wstring& path) { return L"\u201c" + OneLine(path) + L"\u201d"; }
+
+std::wstring NoticeSentence(const NoticeItem& item) {
+  const std::wstring subject = Quoted(item.subject);
+  switch (item.notice) {
+    case RecoveryNotice::kRestored:
+      return L"上次的安装中途中断，已撤销，插件恢复为安装前的样子！";
+    case RecoveryNotice::kLeftAlone:
+      return subject + L"不是本程序写入的文件，已原样保留！";
+    case RecoveryNotice::kSetAside:
+      return L"之前版本的文件" + subject + L"无法放回原处，已改名为" + Quoted(item.other) + L"！";
+    case RecoveryNotice::kWorkLeft:
+      return L"旧版本的部分文件正被其他程序使用，如" + subject + L"，将在下次打开本程序时删除！";
     case RecoveryNotice::kIncomplete:
-      return L"上次中断的安装未能恢复，文件被占用或无法访问：" + subject +
-             L"。请关闭占用该文件的程序（如草图大师）后重新打开本程序。";
+      return L"上次中断的安装未能恢复，" + subject + L"被占用或无法访问。请关闭占用该文件的程序（如草图大师）后重新打开本程序！";
     case RecoveryNotice::kBusy:
-      return L"另一个安装器正在写入插件目录，请等它完成后重新打开本程序：" + subject;
+      return L"本程序的另一个副本正在写入插件目录" + subject + L"，请等它完成后重新打开本程序！";
     case RecoveryNotice::kDamagedRecord:
-      return L"插件目录中的安装记录不是本程序写下的，已另存为：" + subject +
-             L"，未按其做任何改动。如插件无法正常使用，请重新安装。";
+      return L"插件目录中的安装记录无法使用，已改名为" + subject + L"，未按其做任何改动。如插件无法正常使用，请重新安装！";
     case RecoveryNotice::kNeitherWhole:
-      return L"上次中断的安装留下了损坏的插件文件，之前的版本也已不在：" + subject + L"。请重新安装插件。";
-    case RecoveryNotice::kNone:
-      break;
+      return L"上次中断的安装留下了损坏的插件文件" + subject + L"，之前的版本也已不在，请重新安装插件！";
   }
   return {};
+}
+
+}  // namespace
+
+std::wstring RecoveryNoticeText(const FolderRecovery& notice) {
+  std::wstring text;
+  for (const NoticeItem& item : notice.items) text += (text.empty() ? L"" : L"\r\n") + NoticeSentence(item);
+  return text;
 }

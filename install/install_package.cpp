@@ -7,6 +7,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
@@ -44,38 +45,52 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::string& pack
   return installed;
 }
 
+void FolderRecovery::Add(RecoveryNotice notice, const std::wstring& subject, const std::wstring& other) {
+  const NoticeItem item{notice, subject, other};
+  for (const NoticeItem& told : items)
+    if (told == item) return;
+  items.push_back(item);
+}
+
+void FolderRecovery::Add(const RecoveryResult& recovered) {
+  switch (recovered.status) {
+    case RecoveryStatus::kIncomplete:
+      Add(RecoveryNotice::kIncomplete, recovered.subject);
+      break;
+    case RecoveryStatus::kBusy:
+      Add(RecoveryNotice::kBusy, recovered.subject);
+      break;
+    case RecoveryStatus::kDamaged:
+      Add(RecoveryNotice::kDamagedRecord, recovered.subject);
+      break;
+    case RecoveryStatus::kNeitherWhole:
+      Add(RecoveryNotice::kNeitherWhole, recovered.subject);
+      break;
+    case RecoveryStatus::kRestored:
+      Add(RecoveryNotice::kRestored, {});
+      break;
+    case RecoveryStatus::kNothing:
+    case RecoveryStatus::kKeptNew:
+      break;
+  }
+  for (const std::wstring& file : recovered.leftAlone) Add(RecoveryNotice::kLeftAlone, file);
+  for (const SetAsideItem& file : recovered.setAside) Add(RecoveryNotice::kSetAside, file.from, file.to);
+  if (recovered.workLeft && recovered.status != RecoveryStatus::kIncomplete) Add(RecoveryNotice::kWorkLeft, recovered.subject);
+}
+
 InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* notice) {
   InstallOutcome outcome{InstallResult::kInstalled, {}};
-  auto tell = [&](RecoveryNotice what, const std::wstring& subject) {
-    if (notice && notice->notice == RecoveryNotice::kNone) *notice = {what, subject};
-  };
   for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
     std::optional<std::string> folder = base::ToAnsi(GetPluginFolder(entry, choice));
     // A missing variable names no folder; one the code page cannot name was never installed into.
     if (!folder || folder->empty()) continue;
     RecoveryResult recovered = RecoverInterruptedInstall(*folder);
-    switch (recovered.status) {
-      case RecoveryStatus::kIncomplete:
-        tell(RecoveryNotice::kIncomplete, recovered.subject);
-        if (outcome.result == InstallResult::kInstalled)
-          outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete};
-        break;
-      case RecoveryStatus::kBusy:
-        tell(RecoveryNotice::kBusy, recovered.subject);
-        if (outcome.result == InstallResult::kInstalled)
-          outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kBusy};
-        break;
-      case RecoveryStatus::kDamaged:
-        tell(RecoveryNotice::kDamagedRecord, recovered.subject);
-        break;
-      case RecoveryStatus::kNeitherWhole:
-        tell(RecoveryNotice::kNeitherWhole, recovered.subject);
-        break;
-      case RecoveryStatus::kNothing:
-      case RecoveryStatus::kKeptNew:
-      case RecoveryStatus::kRestored:
-        break;
-    }
+    if (notice) notice->Add(recovered);
+    if (outcome.result != InstallResult::kInstalled) continue;
+    if (recovered.status == RecoveryStatus::kIncomplete)
+      outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete};
+    else if (recovered.status == RecoveryStatus::kBusy)
+      outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kBusy};
   }
   return outcome;
 }
@@ -87,6 +102,8 @@ struct Finishing {
   std::thread thread;
   std::atomic<bool> stop{false};
   std::atomic<bool> holding{false};  // the step holds the writers' lock
+  std::mutex noticeLock;  // over notice
+  FolderRecovery notice;
   // A process that ends without StopFinishing (a test's) still lets the step end between two files.
   ~Finishing() {
     stop = true;
@@ -95,12 +112,24 @@ struct Finishing {
 };
 Finishing finishing;
 
-void Finish(std::string folder) {
+void Finish(std::string folder, HWND notify, UINT ended) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
   try {
     std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
     finishing.holding = true;
-    FinishInstall(folder, finishing.stop);
+    const RecoveryResult finished = FinishInstall(folder, finishing.stop);
+    // A close stopped it: nobody is left to read a box, and the next start finishes quietly.
+    if (!finishing.stop) {
+      FolderRecovery told;
+      told.Add(finished);
+      if (!told.empty()) {
+        {
+          std::lock_guard<std::mutex> guard(finishing.noticeLock);
+          finishing.notice = told;
+        }
+        PostMessageW(notify, ended, 0, 0);
+      }
+    }
   } catch (const std::exception&) {
     // Out of memory: the record stays, and the next start finishes.
   }
@@ -109,15 +138,20 @@ void Finish(std::string folder) {
 
 }  // namespace
 
-void FinishInBackground(const std::string& folder) {
+void FinishInBackground(const std::string& folder, HWND notify, UINT ended) {
   std::lock_guard<std::mutex> hold(finishing.guard);
   if (finishing.thread.joinable()) finishing.thread.join();  // over: an install came after it
   finishing.stop = false;
   try {
-    finishing.thread = std::thread(Finish, folder);
+    finishing.thread = std::thread(Finish, folder, notify, ended);
   } catch (const std::system_error&) {
     // No thread to be had: the next start finishes from the record.
   }
+}
+
+FolderRecovery TakeFinishingNotice() {
+  std::lock_guard<std::mutex> guard(finishing.noticeLock);
+  return std::exchange(finishing.notice, FolderRecovery());
 }
 
 void StopFinishing() {

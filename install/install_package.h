@@ -1,10 +1,14 @@
 #pragma once
 // Installing a downloaded package into a version's Plugins folder; no user interface.
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "install/archive/extract_result.h"
+#include "install/archive/install_recovery.h"
 
 // What a download brought, as the install judges it.
 struct DownloadRecord {
@@ -50,24 +54,39 @@ InstallResult JudgeDownload(const DownloadRecord& download);
 // packagePath (ANSI code page) into it.
 InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath);
 
-// What a recovery found that the user should hear of, beyond a folder made whole again.
+// What a recovery did or found that the user should hear of.
 enum class RecoveryNotice {
-  kNone,
+  kRestored,       // an interrupted install was undone: the earlier version is back
+  kLeftAlone,      // a file at a name the record lists is not the install's: it stays; subject: it
+  kSetAside,       // an earlier file could not have its name back: subject: it, other: its new name
+  kWorkLeft,       // copies of the earlier version stay for the next start; subject: the first
   kIncomplete,     // a file it must move is held or cannot be moved; subject: the file
   kBusy,           // another copy of the program is writing the folder; subject: the folder
-  kDamagedRecord,  // the install's record was not one this program wrote: set aside, nothing done;
-                   // subject: where it is now
+  kDamagedRecord,  // the record was not one this program wrote, cut short or not of this disk: set
+                   // aside, nothing done; subject: where it is now
   kNeitherWhole,   // the plug-in's files are damaged and no earlier copy is left; subject: a file
 };
-struct FolderRecovery {
-  RecoveryNotice notice = RecoveryNotice::kNone;
+struct NoticeItem {
+  RecoveryNotice notice;
   std::wstring subject;
+  std::wstring other;
+  bool operator==(const NoticeItem& item) const {
+    return notice == item.notice && subject == item.subject && other == item.other;
+  }
+};
+// Everything one start or one uninstall should tell, each once, in the order found.
+struct FolderRecovery {
+  std::vector<NoticeItem> items;
+  void Add(RecoveryNotice notice, const std::wstring& subject, const std::wstring& other = {});
+  // What a recovery of one folder came to.
+  void Add(const RecoveryResult& recovered);
+  bool empty() const { return items.empty(); }
 };
 
 // Finishes or undoes an install that stopped halfway in either Plugins folder of the entry. The
 // outcome is kInstalled when nothing stops an install or an uninstall there; otherwise
 // kPackageRefused with kRestoreIncomplete and the file that could not be put back (the record kept
-// for the next try) or kBusy. With notice, the first thing the user should hear of.
+// for the next try) or kBusy. With notice, what the user should hear of is added to it.
 InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* notice = nullptr);
 
 // An install or a recovery is writing into a Plugins folder now; asked on any thread. The
@@ -79,8 +98,12 @@ void WaitForPluginWrites();
 
 // Deletes what an update left of the earlier version (InstallOutcome::finishFolder) on a thread of
 // low priority: the user waits for none of it. An install or a recovery that comes meanwhile waits
-// for it under the writers' lock.
-void FinishInBackground(const std::string& folder);
+// for it under the writers' lock. When it ends with work left for the next start (an earlier file
+// that another program holds), not stopped, it posts ended to notify (bare: the words wait for
+// TakeFinishingNotice, so a message from another process finds nothing).
+void FinishInBackground(const std::string& folder, HWND notify, UINT ended);
+// What the last finishing step should tell the user, once; empty when nothing.
+FolderRecovery TakeFinishingNotice();
 // Stops the background finishing step between two files and waits for its thread (a fraction of a
 // second); what is left stays in the record. Before the process ends.
 void StopFinishing();

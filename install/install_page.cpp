@@ -169,6 +169,11 @@ bool OnMessage(ui::Form&, UINT msg, WPARAM, LPARAM, LRESULT& result) {
     result = 0;
     return true;
   }
+  if (msg == kMsgFinishingEnded) {
+    if (const std::wstring text = TakeFinishingNoticeText(); !text.empty()) Tell(text);
+    result = 0;
+    return true;
+  }
   if (msg == WM_NCDESTROY) {
     pageWindow = nullptr;
     page.reset();

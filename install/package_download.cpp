@@ -99,12 +99,14 @@ void CompleteInstall(void* file) {
   const bool extract = outcome.result == InstallResult::kInstalled;
 
   std::wstring entry;
+  HWND owner = nullptr;  // where the finishing step's words go
   // The write pass begins on the page's thread, so a close either comes before it (and nothing is
   // written: the page is gone) or waits for its end.
   const bool pageThere = page.run([&] {
     if (extract) page.beginWrite();
     page.setStatus(L"开始安装。。。");
     entry = page.selectedEntry();
+    owner = page.window();
   });
   const std::string package = TempPackagePath();
   // Whatever the outcome, what came is of no more use: a cut or refused package is never retried
@@ -121,7 +123,7 @@ void CompleteInstall(void* file) {
 
   // What an update left of the earlier version goes on a thread of its own while the user reads the
   // box, and on after it: nobody waits for it, and the record covers a close or a logoff meanwhile.
-  if (installed && !outcome.finishFolder.empty()) FinishInBackground(outcome.finishFolder);
+  if (installed && !outcome.finishFolder.empty()) FinishInBackground(outcome.finishFolder, owner, kMsgFinishingEnded);
 
   const bool ended = page.run([&] {
     // A close that waits for the write pass ends the program once it is over: nobody is left to
@@ -172,6 +174,8 @@ int ProgressPercent(uint64_t received, uint32_t contentLength) {
 std::wstring DownloadUrl() {
   return std::wstring(L"http://") + settings::kDownloadHost + L"/khd/vorlin_yun_quillo_toolbar.rbz";
 }
+
+std::wstring TakeFinishingNoticeText() { return RecoveryNoticeText(TakeFinishingNotice()); }
 
 std::string TempPackagePath() { return base::GetTempFolder() + "vorlin_yun_quillo_toolbar.tmp"; }
 

@@ -67,5 +67,11 @@ void SetTempFileWriter(TempFileWriter write);
 // The download-in-progress flag: set from the start of a download to the end of its install.
 bool DownloadInProgress();
 
+// Posted to the page when an update's background finishing step has something to tell (bare: the
+// words are taken with TakeFinishingNoticeText).
+constexpr UINT kMsgFinishingEnded = WM_APP + 0x123;
+// What that step should tell the user, once; "" when nothing.
+std::wstring TakeFinishingNoticeText();
+
 // Creates the temporary package file and starts WinInet1; reports its only failure itself.
 void StartPackageDownload(ui::DownloadControl& winInet1);

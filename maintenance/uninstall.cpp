@@ -95,6 +95,7 @@ UninstallOutcome RemovePlugin(const std::wstring& entry, HoldPluginFolders hold)
     }
   };
   const FolderHold held = (hold ? hold : HoldNothing)(entry, removal);
+  outcome.notice = held.notice;
   if (held.result != UninstallResult::kConfirmed) {
     outcome.result = held.result;
     outcome.subject = held.subject;

@@ -33,6 +33,9 @@ struct FolderHold {
   UninstallResult result = UninstallResult::kConfirmed;
   std::wstring subject;
   std::vector<HeldFolder> folders;
+  // What the hold's recovery of an interrupted install did that the user should hear of: said with
+  // the uninstall's own outcome, once.
+  std::wstring notice;
 };
 
 // Holds the entry's Plugins folders against every other writer, in this process and in others,
@@ -57,6 +60,7 @@ struct UninstallOutcome {
   UninstallResult result = UninstallResult::kNotInstalled;
   std::wstring subject;                // what the result names, see UninstallResult
   std::vector<FolderCleanup> cleaned;  // in the order cleaned: plug-in folder 1 before 2
+  std::wstring notice;                 // FolderHold::notice
 };
 
 // Cleans one Plugins folder, by handles (maintenance/links.h): the install's copies first, and

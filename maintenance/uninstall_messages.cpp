@@ -11,7 +11,9 @@ std::wstring OneLine(std::wstring text) {
 
 }  // namespace
 
-std::wstring UninstallResultText(const UninstallOutcome& outcome) {
+namespace {
+
+std::wstring ResultText(const UninstallOutcome& outcome) {
   const std::wstring subject = OneLine(outcome.subject);
   switch (outcome.result) {
     case UninstallResult::kNotInstalled:
@@ -30,7 +32,7 @@ std::wstring UninstallResultText(const UninstallOutcome& outcome) {
       return L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。";
     case UninstallResult::kBusy:
       // The install's own sentence for the same state: the user hears one wording of it.
-      return L"另一个安装器正在写入插件目录，请等它完成后重试。";
+      return L"本程序的另一个副本正在写入插件目录，请等它完成后重试！";
     case UninstallResult::kCannotLock:
       return L"卸载未进行，未删除任何文件：无法在插件目录中创建锁定文件：" + subject + L"。请检查该目录的权限后重试。";
     case UninstallResult::kRecoveryFailed:
@@ -38,4 +40,12 @@ std::wstring UninstallResultText(const UninstallOutcome& outcome) {
              L"。请关闭占用该文件的程序（如草图大师）后重试。";
   }
   return {};
+}
+
+}  // namespace
+
+std::wstring UninstallResultText(const UninstallOutcome& outcome) {
+  const std::wstring text = ResultText(outcome);
+  if (outcome.notice.empty()) return text;
+  return text.empty() ? outcome.notice : outcome.notice + L"\r\n\r\n" + text;
 }

@@ -27,9 +27,11 @@ bool IsInstallLeftover(const std::wstring& name) {
   static const std::wstring kept = FoldedCase(base::FromAnsi(kKeptSuffix));
   static const std::wstring record = FoldedCase(base::FromAnsi(kJournalSuffix));
   static const std::wstring aside = FoldedCase(base::FromAnsi(kSetAsideSuffix));
+  static const std::wstring earlierAside = FoldedCase(base::FromAnsi(kEarlierSetAsideSuffix));
   static const std::wstring lock = FoldedCase(base::FromAnsi(kLockSuffix));
+  static const std::wstring id = FoldedCase(base::FromAnsi(kInstallIdSuffix));
   std::wstring folded = FoldedCase(name);
-  for (const std::wstring* suffix : {&staged, &kept, &record, &aside, &lock})
+  for (const std::wstring* suffix : {&staged, &kept, &record, &aside, &earlierAside, &lock, &id})
     if (EndsWith(folded, *suffix)) return true;
   return false;
 }

@@ -11,7 +11,8 @@
 #include "base/text.h"
 #include "install/archive/entry_name.h"
 
-// A name with the suffix of an install's staged or kept-back copies or of its record.
+// A name with a suffix of the install's own: its staged or kept-back copies, its record, lock and
+// install id, and what a recovery set aside.
 bool IsInstallLeftover(const std::wstring& name);
 
 class DiskView {

@@ -1,9 +1,11 @@
 #include "install/archive/install_journal.h"
 
 #include <windows.h>
+#include <ntsecapi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <optional>
 
@@ -54,8 +56,39 @@ bool ParseFile(const std::string& line, JournalFile& file) {
 
 std::string JournalPath(const std::string& folder) { return folder + kJournalName; }
 
+std::string NewInstallId() {
+  unsigned char bytes[16] = {};
+  // Without the random source the time and the address still tell two installs apart.
+  if (!RtlGenRandom(bytes, sizeof bytes)) {
+    const ULONGLONG mixed[2] = {GetTickCount64() ^ GetCurrentProcessId(), reinterpret_cast<UINT_PTR>(bytes)};
+    memcpy(bytes, mixed, sizeof bytes);
+  }
+  std::string id;
+  for (unsigned char byte : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", byte);
+    id += hex;
+  }
+  return id;
+}
+
+std::string InstallIdPath(const std::string& folder) { return folder + "\\" + kInstallIdName; }
+
+bool CarriesInstallId(const base::ResolvedFolder& root, const std::string& folder, const std::string& id) {
+  if (id.empty()) return false;
+  const std::string path = InstallIdPath(folder);
+  base::UniqueFile file(CreateFileW(base::FromAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  if (!file || !root.ReachesOwnPath(file.get(), base::FromAnsi(path))) return false;
+  char text[64] = {};
+  DWORD read = 0;
+  if (!ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return false;
+  return std::string(text, read) == id + "\n";
+}
+
 bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   std::string text = std::string(kHeader) + "\n";
+  if (!journal.installId.empty()) text += "I\t" + journal.installId + "\n";
   if (!journal.swapFolder.empty())
     text += std::string("S\t") + (journal.swapHadEarlier ? "1" : "0") + "\t" + journal.swapFolder + "\n";
   for (const std::string& earlier : journal.earlierFolders) text += "P\t" + earlier + "\n";
@@ -65,7 +98,7 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   for (const JournalFile& file : journal.files) text += FileLine(file);
   text += std::string(kEnd) + "\n";
   // Never a record that its own reading would refuse as too large.
-  if (text.size() > kMaxJournalBytes || 2 + journal.files.size() + journal.createdFolders.size() +
+  if (text.size() > kMaxJournalBytes || 3 + journal.files.size() + journal.createdFolders.size() +
                                                 journal.earlierFiles.size() + journal.earlierFolders.size() +
                                                 journal.carriedFiles.size() + 1 >
                                             kMaxJournalLines) {
@@ -102,10 +135,6 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
 
 namespace {
 
-bool SameName(const std::string& a, const char* b) {
-  return base::FoldedCase(base::FromAnsi(a)) == base::FoldedCase(base::FromAnsi(b));
-}
-
 // A relative path of plain parts, exactly as the install writes it: the entry-name check refuses
 // "..", ".", empty parts, drives, ":", device names and characters no name may hold, and a path it
 // would store differently (a trailing dot or space) is no path the install wrote.
@@ -116,26 +145,18 @@ std::optional<EntryPath> PlainPath(const std::string& relative) {
   return path;
 }
 
-// The loader alone, or a path inside the plug-in's folder (or, for folders, inside its fresh
-// sibling, or the folder itself).
-bool IsPluginPath(const std::string& relative, bool folder) {
-  std::optional<EntryPath> path = PlainPath(relative);
-  if (!path) return false;
-  const std::string& top = path->parts[0];
-  const bool pluginFolder = SameName(top, kPluginFolderName) ||
-                            (folder && SameName(top, (std::string(kPluginFolderName) + kStagedSuffix).c_str()));
-  if (path->parts.size() == 1) return folder ? pluginFolder : SameName(top, kLoaderName);
-  return pluginFolder;
-}
-
 // One line of the record into journal; false for a line the install never writes.
 bool TakeLine(const std::string& line, InstallJournal& journal) {
   if (line.size() < 3 || line[1] != '\t') return false;
   const std::string rest = line.substr(2);
   switch (line[0]) {
+    case 'I':
+      if (!journal.installId.empty() || rest.size() != 32 || !AllOf(rest, "0123456789abcdef")) return false;
+      journal.installId = rest;
+      return true;
     case 'D':
       journal.createdFolders.push_back(rest);
-      return IsPluginPath(rest, true);
+      return PlainPath(rest).has_value();
     case 'S':
       if (rest.size() < 3 || (rest[0] != '0' && rest[0] != '1') || rest[1] != '\t' || !journal.swapFolder.empty())
         return false;
@@ -155,9 +176,9 @@ bool TakeLine(const std::string& line, InstallJournal& journal) {
       JournalFile file;
       if (!ParseFile(line, file)) return false;
       journal.files.push_back(file);
-      // A swapped file lies inside the swapped folder; the per-file way's files anywhere of the plug-in's.
-      if (file.swapped && file.path.rfind(std::string(kPluginFolderName) + "\\", 0) != 0) return false;
-      return IsPluginPath(file.path, false);
+      // A swapped file lies inside the swapped folder, which is named before it.
+      if (file.swapped && (journal.swapFolder.empty() || file.path.rfind(journal.swapFolder + "\\", 0) != 0)) return false;
+      return PlainPath(file.path).has_value();
     }
     default:
       return false;

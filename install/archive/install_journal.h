@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/reached_path.h"
+
 struct JournalFile {
   std::string path;  // relative to the folder, ANSI code page; staged and kept names add a suffix
   bool replaces = false;  // a file was there when the install began
@@ -32,7 +34,21 @@ struct InstallJournal {
   // earlier tree into the new one once the folders have swapped (so they keep what they are), put
   // back by an undo, and never deleted with the earlier tree.
   std::vector<std::string> carriedFiles;
+  // Binds the record to the install that wrote it: the same text is in the fresh sibling's install
+  // id file (kInstallIdName), written before anything else in it. A folder that carries it is this
+  // install's whole; one that does not is judged file by file. "" in a record of an earlier
+  // release, which wrote none.
+  std::string installId;
 };
+
+// A new install id: 32 hexadecimal digits from the system's random source.
+std::string NewInstallId();
+
+// The install id file inside folder (a path without a trailing "\").
+std::string InstallIdPath(const std::string& folder);
+// Whether folder holds the id file of the install with id, read through a handle checked to reach
+// its own path below root; never for an empty id.
+bool CarriesInstallId(const base::ResolvedFolder& root, const std::string& folder, const std::string& id);
 
 // folder: with a trailing "\".
 std::string JournalPath(const std::string& folder);
@@ -52,8 +68,10 @@ enum class JournalState {
   kLink,     // a link under the record's name: no record, and nothing the program may move or delete
 };
 // The record is read as untrusted input: any program of the user can write the folder. Every name
-// must be the loader, the plug-in's folder or a name inside it (or their staged and kept-back
-// copies), each part a plain name: no "..", no drive, no ":", nothing absolute.
+// must be a plain relative name below the folder, as an install writes it: no "..", no drive, no
+// ":", nothing absolute; the swapped folder only the plug-in's own. What a record may then touch is
+// bounded by bytes, not names: the recovery deletes or replaces only what it can prove the
+// install wrote (install_recovery.h).
 JournalState ReadJournal(const std::string& folder, InstallJournal& journal);
 
 // The most a record may hold: a package's entries and an earlier tree, with room to spare.

@@ -35,12 +35,6 @@ std::wstring WidePrefixOf(const EntryPath& path, size_t count) {
   return joined;
 }
 
-bool IsPluginTop(const std::wstring& name, Kind kind) {
-  static const std::wstring loader = FoldedCase(base::FromAnsi(kLoaderName));
-  static const std::wstring folder = FoldedCase(base::FromAnsi(kPluginFolderName));
-  return FoldedCase(name) == (kind == Kind::kFile ? loader : folder);
-}
-
 // One kind per path, compared without case as the file system does: no file twice, no file where
 // a folder goes, here or already on disk, no junction or link on the way, no name of an install's
 // own staged or kept-back copies, and every path short enough for the file functions.
@@ -53,8 +47,6 @@ ExtractResult CheckedLayout(const std::vector<PackageEntry>& entries, const std:
     size_t limit = kind == Kind::kFolder ? kMaxFolderPath : kMaxFilePath;
     if (wideTarget.size() + relative.size() > limit || IsInstallLeftover(entry.path.wideParts[partCount - 1]))
       return refused;
-    // The plug-in's package names its loader and its folder at the top, nothing of anyone else's.
-    if (partCount == 1 && !IsPluginTop(entry.path.wideParts[0], kind)) return refused;
     auto [place, added] = kinds.emplace(FoldedCase(relative), kind);
     if (!added) return kind == Kind::kFolder && place->second == Kind::kFolder ? ExtractResult{} : refused;
     std::optional<DiskView::Item> existing = disk.At(entry.path, partCount);
@@ -175,26 +167,29 @@ bool ListEarlierTree(const std::string& root, const std::string& relative, SwapP
   return true;
 }
 
-// The swap applies when every entry below the top lies in one folder that is absent or a real
-// folder, with its two sibling names free and no link anywhere in it.
+bool IsInstallIdFile(const std::string& relative) {
+  return FoldedCase(base::FromAnsi(relative)) == FoldedCase(base::FromAnsi(kInstallIdName));
+}
+
+// The swap applies to the plug-in's own folder when the package writes into it, the folder is
+// absent or a real folder, its two sibling names are free and no link lies anywhere in it. What
+// else the package holds goes the per-file way.
 std::optional<SwapPlan> PlannedSwap(const base::ResolvedFolder& root, const std::vector<PackageEntry>& entries,
                                     const std::string& target, DiskView& disk) {
+  const std::wstring folded = FoldedCase(base::FromAnsi(kPluginFolderName));
   const PackageEntry* first = nullptr;
   for (const PackageEntry& entry : entries)
-    if (entry.path.parts.size() > 1 || entry.path.isFolder) {
+    if (IsUnder(entry, folded)) {
       first = &entry;
       break;
     }
   if (!first) return std::nullopt;
-  const std::wstring folded = FoldedCase(first->path.wideParts[0]);
-  for (const PackageEntry& entry : entries)
-    if ((entry.path.parts.size() > 1 || entry.path.isFolder) && !IsUnder(entry, folded)) return std::nullopt;
   EntryPath top;
   top.parts = {first->path.parts[0]};
   top.wideParts = {first->path.wideParts[0]};
   if (disk.At(WithSuffix(top, kStagedSuffix), 1) || disk.At(WithSuffix(top, kKeptSuffix), 1)) return std::nullopt;
   SwapPlan plan;
-  plan.folder = top.parts[0];
+  plan.folder = kPluginFolderName;
   std::optional<DiskView::Item> earlier = disk.At(top, 1);
   plan.hadEarlier = earlier.has_value();
   if (plan.hadEarlier && !disk.HasFolder(top, 1)) return std::nullopt;
@@ -203,9 +198,10 @@ std::optional<SwapPlan> PlannedSwap(const base::ResolvedFolder& root, const std:
 
   std::set<std::wstring> named;
   for (const PackageEntry& entry : entries)
-    if (!entry.path.isFolder && entry.path.parts.size() > 1) named.insert(FoldedCase(entry.path.WideJoined()));
+    if (!entry.path.isFolder && IsUnder(entry, folded)) named.insert(FoldedCase(entry.path.WideJoined()));
   for (const std::string& file : plan.earlierFiles) {
-    if (named.count(FoldedCase(base::FromAnsi(plan.folder + "\\" + file)))) continue;
+    // The earlier install's id goes with its tree; the new tree has its own.
+    if (IsInstallIdFile(file) || named.count(FoldedCase(base::FromAnsi(plan.folder + "\\" + file)))) continue;
     // Held by another program, or leading elsewhere: the per-file way leaves it where it is.
     if (IsHeldElsewhere(root, earlierRoot + file)) return std::nullopt;
     plan.carried.push_back(file);
@@ -222,9 +218,10 @@ std::vector<std::string> SiblingFolders(const std::vector<PackageEntry>& entries
     if (seen.insert(FoldedCase(base::FromAnsi(relative))).second) folders.push_back(plan.folder + kStagedSuffix + "\\" + relative);
   };
   for (const std::string& folder : plan.earlierFolders) add(folder);
+  const std::wstring folded = FoldedCase(base::FromAnsi(plan.folder));
   for (const PackageEntry& entry : entries) {
     size_t parts = entry.path.parts.size();
-    if (parts < 2 && !entry.path.isFolder) continue;
+    if (!IsUnder(entry, folded)) continue;
     std::string relative;
     const size_t end = entry.path.isFolder ? parts : parts - 1;
     for (size_t k = 1; k < end; ++k) {
@@ -246,13 +243,17 @@ InstallJournal PlannedChanges(const std::vector<PackageEntry>& entries, DiskView
     journal.earlierFolders = swap->earlierFolders;
     journal.createdFolders = SiblingFolders(entries, *swap);
     journal.carriedFiles = swap->carried;
+    journal.installId = NewInstallId();
   }
   std::set<std::wstring> created;
+  const std::wstring swapped = swap ? FoldedCase(base::FromAnsi(swap->folder)) : std::wstring();
   for (const PackageEntry& entry : entries) {
     size_t parts = entry.path.parts.size();
-    if (swap && (parts > 1 || entry.path.isFolder)) {
+    if (swap && IsUnder(entry, swapped)) {
       if (entry.path.isFolder) continue;
-      JournalFile file{entry.path.Joined(), false, entry.size, static_cast<uint32_t>(entry.crc)};
+      // Under the folder's own spelling, which the record and the swap use, whatever the package's.
+      const std::string below = entry.path.Joined().substr(entry.path.parts[0].size());
+      JournalFile file{swap->folder + below, false, entry.size, static_cast<uint32_t>(entry.crc)};
       file.swapped = true;
       journal.files.push_back(file);
       continue;

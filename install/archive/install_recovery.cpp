@@ -24,6 +24,7 @@ using recovery::IsWholeNew;
 using recovery::KeepNew;
 using recovery::Listings;
 using recovery::MoveCarried;
+using recovery::NewTreeAtFinal;
 using recovery::Outcome;
 using recovery::SwapKept;
 using recovery::SwapStaged;
@@ -44,18 +45,24 @@ std::string FirstUnwholeNew(const std::string& folder, const InstallJournal& jou
   return {};
 }
 
-// The new tree stands at the swapped folder's name: its fresh sibling is gone and every new file of
-// it is there at its recorded size (the earlier tree there would lack the new files, or differ).
-bool SwappedIn(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+// The new tree stands at the swapped folder's name, where an earlier tree was: the fresh sibling
+// is gone and the folder there is the install's.
+bool SwappedIn(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+               Listings& disk) {
   if (journal.swapFolder.empty() || !journal.swapHadEarlier || IsFolder(SwapStaged(folder, journal))) return false;
-  bool any = false;
-  for (const JournalFile& file : journal.files) {
-    if (!file.swapped) continue;
-    std::optional<Found> found = disk.At(folder + file.path);
-    if (!IsFile(found) || found->size != file.size) return false;
-    any = true;
-  }
-  return any;
+  return NewTreeAtFinal(root, folder, journal, disk);
+}
+
+// The record says the swap has happened (its fresh sibling gone, and the earlier tree aside or
+// never there), yet the folder at the plug-in's name is not the install's: the record is not of
+// this disk, and nothing in it may move that folder.
+bool DisagreesWithDisk(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                       Listings& disk) {
+  if (journal.swapFolder.empty()) return false;
+  const std::string final = folder + journal.swapFolder;
+  if (!IsFolder(final) || IsFolder(SwapStaged(folder, journal))) return false;
+  if (journal.swapHadEarlier && !IsFolder(SwapKept(folder, journal))) return false;
+  return !NewTreeAtFinal(root, folder, journal, disk);
 }
 
 // Every earlier file still in the earlier tree under its kept-back name, bar those moved into the new one.
@@ -68,22 +75,14 @@ bool EarlierTreeWhole(const std::string& folder, const InstallJournal& journal, 
   return true;
 }
 
-// Whether anything on disk shows that an install went past writing its record: its copies beside
-// the loader or the plug-in's folder, or beside a file the record lists.
-bool ChangesBegun(const std::string& folder, const InstallJournal& journal) {
-  std::vector<std::string> names;
-  for (const char* top : {kLoaderName, kPluginFolderName})
-    for (const char* suffix : {kStagedSuffix, kKeptSuffix}) names.push_back(folder + top + suffix);
-  for (const JournalFile& file : journal.files)
-    for (const char* suffix : {kStagedSuffix, kKeptSuffix}) names.push_back(folder + file.path + suffix);
-  for (const std::string& name : names)
-    if (GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-  return false;
-}
-
 bool IsAbsoluteFolder(const std::string& folder) {
   return (folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/')) ||
          folder.rfind("\\\\", 0) == 0;
+}
+
+RecoveryResult SetAside(const std::string& folder) {
+  if (!SetJournalAside(folder)) return {RecoveryStatus::kIncomplete, base::FromAnsi(JournalPath(folder))};
+  return {RecoveryStatus::kDamaged, base::FromAnsi(folder + kSetAsideName)};
 }
 
 RecoveryResult Recover(const base::ResolvedFolder& root, const std::string& folder) {
@@ -94,23 +93,19 @@ RecoveryResult Recover(const base::ResolvedFolder& root, const std::string& fold
       return {};
     case JournalState::kBlocked:
       return {RecoveryStatus::kIncomplete, base::FromAnsi(JournalPath(folder))};
-    case JournalState::kCut:
-      // The record is flushed whole before the first change: cut short, it was written by an
-      // install that changed nothing yet. Changes on disk say it is no such record.
-      if (!ChangesBegun(folder, journal)) return Outcome(RecoveryStatus::kRestored).Ended(folder);
-      [[fallthrough]];
+    case JournalState::kCut:  // even one an install cut while writing it: it is kept, never acted on
     case JournalState::kDamaged:
-      if (!SetJournalAside(folder)) return {RecoveryStatus::kIncomplete, base::FromAnsi(JournalPath(folder))};
-      return {RecoveryStatus::kDamaged, base::FromAnsi(folder + kSetAsideName)};
+      return SetAside(folder);
     case JournalState::kWhole:
       break;
   }
   Listings disk;
   const std::string unwhole = FirstUnwholeNew(folder, journal, disk);
   if (unwhole.empty()) return KeepNew(root, folder, journal, disk);
-  // Neither version: the two folders had swapped (the new tree stands at the plug-in's name, each
-  // file at its size) and the earlier tree is no longer whole to put back.
-  if (SwappedIn(folder, journal, disk) && !EarlierTreeWhole(folder, journal, disk))
+  if (DisagreesWithDisk(root, folder, journal, disk)) return SetAside(folder);
+  // Neither version: the two folders had swapped (the install's new tree stands at the plug-in's
+  // name) and the earlier tree is no longer whole to put back.
+  if (SwappedIn(root, folder, journal, disk) && !EarlierTreeWhole(folder, journal, disk))
     return {RecoveryStatus::kNeitherWhole, base::FromAnsi(unwhole)};
   return Undo(root, folder, journal, disk);
 }

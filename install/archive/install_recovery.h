@@ -4,10 +4,13 @@
 // otherwise the earlier version is put back. Only the names the record lists are touched: a file's
 // final, staged and kept-back names, the folders it created, the record itself; and of those only a
 // name that still reaches its own file below the folder (no file link, no folder swapped for a
-// link): any other is left alone.
+// link). A file at a final name is deleted or replaced only when its size and CRC are those the
+// record gives the install's new file there: any other is left where it is and named. The live
+// plug-in folder moves aside only when it carries the record's install id.
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/reached_path.h"
 #include "install/archive/install_journal.h"
@@ -22,17 +25,30 @@ enum class RecoveryStatus {
                   // before a power cut reached the new files' data): the record stays, nothing is
                   // called restored; a new install repairs it. subject: the first damaged file
   kBusy,        // another process holds the folder's lock: its install is running
-  kDamaged,     // the record is not one this program wrote: nothing in it was acted on; it is set
-                // aside, subject its new path
+  kDamaged,     // the record is not one this program wrote, is cut short, or does not match the
+                // disk: nothing in it was acted on; it is set aside, subject its new path
 };
 
 // Whether an install may go on over what the recovery left: the folder holds one version, or
 // nothing that a record could still restore.
 bool InstallMayFollow(RecoveryStatus status);
 
+// A file the recovery renamed rather than delete: from, now at to (UTF-16, full paths).
+struct SetAsideItem {
+  std::wstring from;
+  std::wstring to;
+};
+
 struct RecoveryResult {
   RecoveryStatus status = RecoveryStatus::kNothing;
   std::wstring subject;  // UTF-16, full path
+  // Files at names the record lists whose bytes are not the install's: left where they are.
+  std::vector<std::wstring> leftAlone;
+  // Earlier files that could not go back to a name another file now holds: set aside.
+  std::vector<SetAsideItem> setAside;
+  // The version is whole, but copies of the other are still beside it (a file another program
+  // holds): the record stays for the next start. subject: the first such copy.
+  bool workLeft = false;
 };
 
 // Held by whatever writes a folder from a record or creates one: an install, a recovery, a wait

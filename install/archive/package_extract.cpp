@@ -133,6 +133,11 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   }
   for (const std::string& folder : plan.createdFolders)
     if (!install.CreateFolder(target + folder)) return install.Undo(CannotWrite(target + folder));
+  if (!install.WriteInstallId()) {
+    const std::string idPath = InstallIdPath(target + plan.swapFolder + kStagedSuffix);
+    if (GetLastError() == base::kLeadsElsewhere) return install.Undo({ExtractStatus::kReparsePoint, base::FromAnsi(idPath)});
+    return install.Undo(CannotWrite(idPath));
+  }
   if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, plan, install); !staged)
     return install.Undo(staged);
   if (extractPointReached) extractPointReached(ExtractPoint::kAllStaged);

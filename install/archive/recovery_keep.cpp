@@ -17,22 +17,22 @@ void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& fold
                        Listings& disk, Outcome& outcome, const std::atomic<bool>* stop) {
   const std::string kept = SwapKept(folder, journal);
   if (journal.swapFolder.empty() || !IsFolder(kept)) return;
-  if (!MoveCarried(root, kept, folder + journal.swapFolder, journal)) outcome.Left();
+  if (!MoveCarried(root, kept, folder + journal.swapFolder, journal)) outcome.Left(kept);
   const std::set<std::wstring> carried = CarriedNames(journal);
   for (const std::string& earlier : journal.earlierFiles) {
     if (stop && *stop) {
-      outcome.Left();
+      outcome.Left(kept);
       return;
     }
     if (carried.count(FoldedCase(base::FromAnsi(earlier)))) continue;
     std::string path = kept + "\\" + earlier;
     std::optional<Found> found = disk.At(path);
-    if (IsFile(found) && !RemoveCopy(root, path, found->attributes)) outcome.Left();
+    if (IsFile(found) && !RemoveCopy(root, path, found->attributes)) outcome.Left(path);
   }
   for (auto earlier = journal.earlierFolders.rbegin(); earlier != journal.earlierFolders.rend(); ++earlier)
     RemoveOwnEmptyFolder(root, kept + "\\" + *earlier);
   RemoveOwnEmptyFolder(root, kept);
-  if (!FolderGone(kept)) outcome.Left();
+  if (!FolderGone(kept)) outcome.Left(kept);
 }
 
 }  // namespace
@@ -47,8 +47,14 @@ RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& fold
     for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {
       std::string copy = folder + file.path + suffix;
       std::optional<Found> found = disk.At(copy);
-      if (IsFile(found) && !RemoveCopy(root, copy, found->attributes)) outcome.Left();
+      if (IsFile(found) && !RemoveCopy(root, copy, found->attributes)) outcome.Left(copy);
     }
+  }
+  // The id binds the live folder to the record only while the record lasts: it goes just before.
+  if (!journal.installId.empty() && !outcome.WorkLeft()) {
+    const std::string id = InstallIdPath(folder + journal.swapFolder);
+    if (CarriesInstallId(root, folder + journal.swapFolder, journal.installId) && !RemoveCopy(root, id, 0))
+      outcome.Left(id);
   }
   return outcome.Ended(folder);
 }

@@ -93,8 +93,15 @@ bool MoveOwn(const base::ResolvedFolder& root, const std::string& from, const st
   return base::RenameTo(item.handle.get(), to, false);
 }
 
-bool SetAsideFile(const base::ResolvedFolder& root, const std::string& path) {
-  return Retried(FileStep::kSetAside, path, [&] { return MoveOwn(root, path, path + kSetAsideSuffix); });
+std::optional<std::string> SetAsideFile(const base::ResolvedFolder& root, const std::string& from,
+                                        const std::string& path) {
+  for (int number = 1; number <= 9; ++number) {
+    const std::string aside = path + (number > 1 ? "." + std::to_string(number) : std::string()) + kSetAsideSuffix;
+    if (GetFileAttributesA(aside.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    if (Retried(FileStep::kSetAside, from, [&] { return MoveOwn(root, from, aside); })) return aside;
+    return std::nullopt;
+  }
+  return std::nullopt;
 }
 
 bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const std::string& path) {
@@ -106,18 +113,33 @@ std::string WithSeparator(const std::string& folder) {
 }
 
 void Outcome::Failed(const std::string& path) {
-  if (result_.status != RecoveryStatus::kIncomplete) result_ = {RecoveryStatus::kIncomplete, base::FromAnsi(path)};
+  if (result_.status == RecoveryStatus::kIncomplete) return;
+  result_.status = RecoveryStatus::kIncomplete;
+  result_.subject = base::FromAnsi(path);
 }
 
 void Outcome::NeitherWhole(const std::string& path) {
-  if (result_.status != RecoveryStatus::kIncomplete && result_.status != RecoveryStatus::kNeitherWhole)
-    result_ = {RecoveryStatus::kNeitherWhole, base::FromAnsi(path)};
+  if (result_.status == RecoveryStatus::kIncomplete || result_.status == RecoveryStatus::kNeitherWhole) return;
+  result_.status = RecoveryStatus::kNeitherWhole;
+  result_.subject = base::FromAnsi(path);
+}
+
+void Outcome::Left(const std::string& path) {
+  if (!result_.workLeft && result_.status != RecoveryStatus::kIncomplete && result_.status != RecoveryStatus::kNeitherWhole)
+    result_.subject = base::FromAnsi(path);
+  result_.workLeft = true;
+}
+
+void Outcome::LeftAlone(const std::string& path) { result_.leftAlone.push_back(base::FromAnsi(path)); }
+
+void Outcome::SetAside(const std::string& from, const std::string& to) {
+  result_.setAside.push_back({base::FromAnsi(from), base::FromAnsi(to)});
 }
 
 RecoveryResult Outcome::Ended(const std::string& folder) {
-  if (result_.status != RecoveryStatus::kIncomplete && result_.status != RecoveryStatus::kNeitherWhole && !left_ &&
-      !RemoveJournal(folder))
-    Left();
+  if (result_.status != RecoveryStatus::kIncomplete && result_.status != RecoveryStatus::kNeitherWhole &&
+      !result_.workLeft && !RemoveJournal(folder))
+    Left(JournalPath(folder));
   return result_;
 }
 
@@ -134,6 +156,24 @@ std::string SwapKept(const std::string& folder, const InstallJournal& journal) {
 }
 std::string StagedSwapPath(const std::string& folder, const InstallJournal& journal, const JournalFile& file) {
   return SwapStaged(folder, journal) + file.path.substr(journal.swapFolder.size());
+}
+
+bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                    Listings& disk) {
+  if (journal.swapFolder.empty()) return false;
+  if (!journal.installId.empty()) return CarriesInstallId(root, folder + journal.swapFolder, journal.installId);
+  bool any = false;
+  for (const JournalFile& file : journal.files) {
+    if (!file.swapped) continue;
+    std::optional<Found> found = disk.At(folder + file.path);
+    if (!IsFile(found) || found->size != file.size) return false;
+    any = true;
+  }
+  return any;
+}
+
+bool SiblingIsOwn(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal) {
+  return journal.installId.empty() || CarriesInstallId(root, SwapStaged(folder, journal), journal.installId);
 }
 
 void RemoveOwnEmptyFolder(const base::ResolvedFolder& root, const std::string& path) {

@@ -48,8 +48,11 @@ bool RemoveCopy(const base::ResolvedFolder& root, const std::string& path, DWORD
 bool LeadsElsewhere(const base::ResolvedFolder& root, const std::string& path);
 // Renames the item at from to to, through its handle once it is checked to be its own.
 bool MoveOwn(const base::ResolvedFolder& root, const std::string& from, const std::string& to);
-// Moved to its set-aside name, when that is free.
-bool SetAsideFile(const base::ResolvedFolder& root, const std::string& path);
+// The file at from moved to the first free one of the set-aside names of path (path and the suffix
+// kSetAsideSuffix, a number before it when taken); the name it now has, or nothing when it could
+// not be moved.
+std::optional<std::string> SetAsideFile(const base::ResolvedFolder& root, const std::string& from,
+                                        const std::string& path);
 bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const std::string& path);
 // A folder the record names, removed through its checked handle and only when empty: never one
 // that a link leads to.
@@ -60,6 +63,15 @@ std::string SwapStaged(const std::string& folder, const InstallJournal& journal)
 std::string SwapKept(const std::string& folder, const InstallJournal& journal);
 // Where a swapped file is while its folder's fresh sibling waits.
 std::string StagedSwapPath(const std::string& folder, const InstallJournal& journal, const JournalFile& file);
+
+// The new tree of the swapped folder stands at its final name: it carries the record's install id,
+// or, for a record of an earlier release (which wrote none), every new file of it is there at its
+// recorded size. Only then may the live folder move aside.
+bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                    Listings& disk);
+// The fresh sibling is this install's: it carries the install id (a record of an earlier release
+// has none, and its sibling's reserved name alone says so).
+bool SiblingIsOwn(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal);
 
 // The files the package does not name, from one tree of the swapped folder to the other, each only
 // while its place there is free; false when one is still to move.
@@ -77,14 +89,18 @@ class Outcome {
   // Neither version can be had for a file: its earlier copy is not there to put back.
   void NeitherWhole(const std::string& path);
   // A copy beside a whole file stays for now: the version is whole, the next start tries again.
-  void Left() { left_ = true; }
+  void Left(const std::string& path);
+  // A file at a recorded name whose bytes are not the install's: it stays where it is.
+  void LeftAlone(const std::string& path);
+  // An earlier file renamed from from to to, since its own name is another file's now.
+  void SetAside(const std::string& from, const std::string& to);
   bool Incomplete() const { return result_.status == RecoveryStatus::kIncomplete; }
+  bool WorkLeft() const { return result_.workLeft; }
   // The record goes only when the folder is one version whole with nothing of the install beside it.
   RecoveryResult Ended(const std::string& folder);
 
  private:
   RecoveryResult result_;
-  bool left_ = false;
 };
 
 }  // namespace recovery

@@ -5,6 +5,7 @@
 
 #include "base/own_item.h"
 #include "install/archive/file_steps.h"
+#include "install/archive/install_journal.h"
 #include "install/archive/install_suffixes.h"
 
 namespace recovery {
@@ -55,14 +56,17 @@ std::vector<std::string> UndoneItems(const std::string& folder, const InstallJou
 // The swapped folder back as it was. Before the swap only the fresh sibling's files go. After it,
 // the new tree goes aside under the sibling's name first and the earlier tree takes its name back,
 // and only then is the new tree deleted: the plug-in's folder is never left empty under its name.
+// The live folder moves only when it carries this install's id (the caller has set aside a record
+// whose swap the disk does not show).
 void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
-              Outcome& outcome) {
+              Listings& disk, Outcome& outcome) {
   const std::string final = folder + journal.swapFolder, staged = SwapStaged(folder, journal),
                     kept = SwapKept(folder, journal);
   auto rename = [&](const std::string& from, const std::string& to) {
     return Retried(FileStep::kFolderSwap, from, [&] { return MoveOwn(root, from, to); });
   };
-  if (IsFolder(kept) && IsFolder(final) && !IsFolder(staged)) {
+  const bool newAtFinal = IsFolder(final) && !IsFolder(staged) && NewTreeAtFinal(root, folder, journal, disk);
+  if (IsFolder(kept) && newAtFinal) {
     if (!rename(final, staged)) {
       outcome.Failed(final);
       return;
@@ -77,7 +81,7 @@ void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const
       outcome.Failed(final);
       return;
     }
-  } else if (!IsFolder(staged) && IsFolder(final) && !journal.swapHadEarlier) {
+  } else if (newAtFinal && !journal.swapHadEarlier) {
     // A folder the install brought in whole: it goes, as in the per-file way a new file goes.
     if (!rename(final, staged)) {
       outcome.Failed(final);
@@ -87,18 +91,68 @@ void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const
   if (!IsFolder(staged)) return;
   // The user's files moved into the new tree go back with the earlier one.
   if (IsFolder(final) && !MoveCarried(root, staged, final, journal)) outcome.Failed(staged);
+  // A sibling that carries the id is the install's whole, its files written by it whatever their
+  // bytes now (a power cut may have left them short); in any other only the install's bytes go.
+  const bool own = SiblingIsOwn(root, folder, journal);
   Listings after;  // the names moved
   for (const JournalFile& file : journal.files) {
     if (!file.swapped) continue;
     std::string path = StagedSwapPath(folder, journal, file);
     std::optional<Found> found = after.At(path);
-    if (IsFile(found)) RemoveCopy(root, path, found->attributes);
+    if (!IsFile(found)) continue;
+    if (own || IsWholeNew(path, file))
+      RemoveCopy(root, path, found->attributes);
+    else
+      outcome.LeftAlone(path);
+  }
+  if (own && !journal.installId.empty()) {
+    const std::string id = InstallIdPath(staged);
+    if (std::optional<Found> found = after.At(id); IsFile(found)) RemoveCopy(root, id, found->attributes);
   }
   const std::string stagedName = journal.swapFolder + kStagedSuffix;
   for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
     if (created->rfind(stagedName + "\\", 0) == 0 || *created == stagedName) RemoveOwnEmptyFolder(root, folder + *created);
-  // Anything else in the sibling is not the install's: it stays, and says so.
+  // Anything else in the sibling is not the install's: it stays, and the user hears of it.
   RemoveOwnEmptyFolder(root, staged);
+  if (!outcome.Incomplete() && !FolderGone(staged)) outcome.LeftAlone(staged);
+}
+
+// A file of the per-file way back as it was. Only the install's own new file, the one of the
+// recorded size and CRC, is deleted or replaced at the final name: another program's file there
+// stays, and the earlier file that cannot have its name back is set aside beside it.
+void UndoFile(const base::ResolvedFolder& root, const std::string& folder, const JournalFile& file, Listings& after,
+              Outcome& outcome) {
+  const std::string path = folder + file.path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
+  std::optional<Found> stagedFound = after.At(staged), keptFound = after.At(kept), placed = after.At(path);
+  // A staged copy that cannot go is no loss: the next install of the package takes its name over.
+  if (IsFile(stagedFound)) RemoveCopy(root, staged, stagedFound->attributes);
+  const bool ours = IsFile(placed) && placed->size == file.size && IsWholeNew(path, file);
+  if (IsFile(keptFound) && LeadsElsewhere(root, kept)) {
+    // A link under the kept-back name is no earlier file: it is left where it is, and so is the
+    // file at the final name; with none there, this file has no version to give back.
+    if (!placed) outcome.NeitherWhole(path);
+    return;
+  }
+  if (IsFile(keptFound)) {
+    if (placed && !ours) {
+      outcome.LeftAlone(path);
+      if (std::optional<std::string> aside = SetAsideFile(root, kept, path))
+        outcome.SetAside(kept, *aside);
+      else
+        outcome.Failed(kept);
+    } else if (placed && !RemoveCopy(root, path, placed->attributes)) {
+      outcome.Failed(path);
+    } else if (!PutBack(root, kept, path)) {
+      outcome.Failed(path);
+    }
+    return;
+  }
+  // Without a kept-back copy a replaced file was never moved: what is there is the earlier file.
+  if (file.replaces || !placed) return;
+  if (!ours)
+    outcome.LeftAlone(path);
+  else if (!RemoveCopy(root, path, placed->attributes))
+    outcome.Failed(path);
 }
 
 }  // namespace
@@ -110,38 +164,13 @@ RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder,
     outcome.Failed(held);
     return outcome.Ended(folder);
   }
-  if (!journal.swapFolder.empty()) UndoSwap(root, folder, journal, outcome);
+  if (!journal.swapFolder.empty()) UndoSwap(root, folder, journal, disk, outcome);
   // The loader follows its folder: while the earlier folder is not back, the new loader stays with
   // the new folder rather than an earlier loader over a folder that is not its own.
   if (outcome.Incomplete()) return outcome.Ended(folder);
   Listings after;
-  for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file) {
-    if (file->swapped) continue;
-    const std::string path = folder + file->path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
-    std::optional<Found> stagedFound = after.At(staged), keptFound = after.At(kept), placed = after.At(path);
-    // A staged copy that cannot go is no loss: the next install of the package takes its name over.
-    if (IsFile(stagedFound)) RemoveCopy(root, staged, stagedFound->attributes);
-    // Only the install's own new file is removed from a final name: one of the recorded size.
-    const bool ours = IsFile(placed) && placed->size == file->size;
-    if (IsFile(keptFound) && LeadsElsewhere(root, kept)) {
-      // A link under the kept-back name is no earlier file: it is left where it is, and so is the
-      // file at the final name; with none there, this file has no version to give back.
-      if (!placed) outcome.NeitherWhole(path);
-      continue;
-    } else if (IsFile(keptFound)) {
-      // A file of another size at the final name is no file of this install's (another program
-      // put it there since): it is set aside, never deleted, so that the earlier file can come
-      // back rather than the undo stopping at it at every start.
-      if (placed && !ours && !SetAsideFile(root, path))
-        outcome.Failed(path);
-      else if (placed && ours && !RemoveCopy(root, path, placed->attributes))
-        outcome.Failed(path);
-      else if (!PutBack(root, kept, path))
-        outcome.Failed(path);
-    } else if (!file->replaces && ours && !RemoveCopy(root, path, placed->attributes)) {
-      outcome.Failed(path);
-    }
-  }
+  for (auto file = journal.files.rbegin(); file != journal.files.rend(); ++file)
+    if (!file->swapped) UndoFile(root, folder, *file, after, outcome);
   // Deepest first; a folder that holds something else stays.
   for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)
     RemoveOwnEmptyFolder(root, folder + *created);

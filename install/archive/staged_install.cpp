@@ -58,6 +58,20 @@ bool StagedInstall::Begin(InstallJournal journal) {
 
 bool StagedInstall::CreateFolder(const std::string& path) { return CreateDirectoryA(path.c_str(), nullptr); }
 
+bool StagedInstall::WriteInstallId() {
+  if (journal_.swapFolder.empty()) return true;
+  const std::string path = InstallIdPath(target_ + journal_.swapFolder + kStagedSuffix);
+  base::CheckedOpen file = base::CreateOwnNew(root_, path);
+  if (!file) {
+    SetLastError(file.elsewhere ? base::kLeadsElsewhere : file.error);
+    return false;
+  }
+  const std::string text = journal_.installId + "\n";
+  DWORD written = 0;
+  return WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size() && Retried(FileStep::kFlush, path, [&] { return FlushFileBuffers(file.handle.get()) != 0; });
+}
+
 base::CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
   const std::string staged = path + kStagedSuffix;
   at = path;

@@ -34,6 +34,10 @@ class StagedInstall {
 
   // Creates a folder that is not there yet (one the record lists).
   bool CreateFolder(const std::string& path);
+  // Writes the record's install id into the swapped folder's fresh sibling, flushed, before any of
+  // its files: from then on the recovery knows that folder, and later the live one, as this
+  // install's whole. True also when nothing is swapped.
+  bool WriteInstallId();
   // Creates the staged copy of the file at path for writing, in place of one an earlier install
   // left. replaces: a file is there now, with oldAttributes. On failure, at names the file it is
   // about: path, or the staged name when the copy left there leads elsewhere.

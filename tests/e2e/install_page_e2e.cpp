@@ -567,7 +567,7 @@ TEST_F(InstallPageE2eTest, TwoBoxesAtOnceKeepTheMainWindowDisabledUntilTheLastIs
 }
 
 // An install that stopped halfway before this start (its loader moved aside, its new one half
-// written) is undone after the first paint, with no box.
+// written beside it) is undone after the first paint, and the user is told so once.
 TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
   const std::wstring plugins = LoaderUpdateStoppedHalfway(100, 0);
   ASSERT_FALSE(plugins.empty());
@@ -576,11 +576,12 @@ TEST_F(InstallPageE2eTest, AnInstallThatStoppedHalfwayIsUndoneAfterStart) {
 
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
 
-  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }));
+  EXPECT_EQ(Answer().text, L"上次的安装中途中断，已撤销，插件恢复为安装前的样子！");
+  EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"));
   EXPECT_EQ(ReadFileBytes(loader), std::optional<std::string>("earlier loader"));
   EXPECT_FALSE(PathExists(loader + L".vq-old"));
   EXPECT_FALSE(PathExists(loader + L".vq-new"));
-  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty());
+  EXPECT_THAT(MessageBoxes(program_.Id()), IsEmpty()) << "told more than once";
 }
 
 // Closing while the start-up recovery puts a large update's earlier files back waits for it, and the
@@ -613,33 +614,35 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
 
 // A file of an interrupted update that another program holds stops the start-up recovery before
 // its first step, and the start says which file; once it is free, the next start puts the
-// earlier version back.
+// earlier version back and says so.
 TEST_F(InstallPageE2eTest, AHeldFileStopsTheStartupRecoveryAndIsNamedUntilItIsFree) {
-  const std::wstring plugins = LoaderUpdateStoppedHalfway(12, 0x12345678);
+  const std::string newLoader = "the new loader";
+  const std::wstring plugins = LoaderUpdateStoppedHalfway(newLoader.size(), ziptest::Crc32Of(newLoader));
   ASSERT_FALSE(plugins.empty());
   const std::wstring loader = plugins + L"\\vorlin_yun_quillo_toolbar.rb";
-  // Renamed into place, but a power cut kept only zeros of its data.
-  ASSERT_TRUE(WriteFileBytes(loader, std::string(12, '\0')));
+  // Killed between moving the earlier loader aside and renaming the new one into place.
+  ASSERT_TRUE(WriteFileBytes(loader + L".vq-new", newLoader));
 
-  base::UniqueFile held(CreateFileW(loader.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  base::UniqueFile held(CreateFileW((loader + L".vq-old").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   ASSERT_TRUE(held);
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   const MessageBoxContent notice = Answer();
-  EXPECT_EQ(notice.text.rfind(L"上次中断的安装未能恢复，文件被占用或无法访问：", 0), 0u) << Text(notice.text);
-  EXPECT_NE(notice.text.find(L"vorlin_yun_quillo_toolbar.rb"), std::wstring::npos) << Text(notice.text);
-  // Nothing moved: no loader over a missing folder, no earlier copy gone.
-  EXPECT_EQ(ReadFileBytes(loader + L".vq-old"), std::optional<std::string>("earlier loader"));
+  EXPECT_EQ(notice.text.rfind(L"上次中断的安装未能恢复，", 0), 0u) << Text(notice.text);
+  EXPECT_NE(notice.text.find(L"vorlin_yun_quillo_toolbar.rb.vq-old\u201d被占用或无法访问"), std::wstring::npos) << Text(notice.text);
+  // Nothing moved: the staged loader stays beside the earlier one.
+  EXPECT_EQ(ReadFileBytes(loader + L".vq-new"), std::optional<std::string>(newLoader));
+  EXPECT_FALSE(PathExists(loader));
   EXPECT_TRUE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"));
   PostMessageW(main_, WM_CLOSE, 0, 0);
   ASSERT_EQ(program_.WaitForExit(60000), std::optional<DWORD>(0));
 
   held.reset();
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
-  EXPECT_TRUE(WaitUntil([&] { return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal"); }, 20000))
-      << "the record stayed";
+  EXPECT_EQ(Answer().text, L"上次的安装中途中断，已撤销，插件恢复为安装前的样子！");
+  EXPECT_FALSE(PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal")) << "the record stayed";
   EXPECT_EQ(ReadFileBytes(loader), std::optional<std::string>("earlier loader"));
   EXPECT_FALSE(PathExists(loader + L".vq-old"));
-  for (HWND box : MessageBoxes(program_.Id())) ADD_FAILURE() << "a message came: " << Text(ReadMessageBox(box).text);
+  for (HWND box : MessageBoxes(program_.Id())) ADD_FAILURE() << "another message came: " << Text(ReadMessageBox(box).text);
 }
 
 // The plug-in with 1,500 more parts: its write pass lasts long enough to be caught from outside.

@@ -41,6 +41,7 @@ class AllOrNothingTest : public ExtractTest {
   // and no staged or kept-back copy is left anywhere.
   void ExpectInstalled(const std::vector<ZipEntry>& entries) {
     for (const ZipEntry& entry : entries) {
+      if (entry.name.back() == '/') continue;
       std::wstring relative = base::FromAnsi(entry.name);
       for (wchar_t& c : relative)
         if (c == L'/') c = L'\\';
@@ -117,6 +118,37 @@ TEST_F(AllOrNothingTest, WholeArchivesOfBothKindsInstall) {
     ASSERT_TRUE(ExtractBytes(make(), PluginsAnsi()));
     ExpectInstalled(GoodEntries());
   }
+}
+
+// ---- A package with more than the plug-in's own names ----
+
+// Real packages bring more at the top than the loader and its folder: a second loader, a folder of
+// their own, a read-me. Every entry goes in, under the same all-or-nothing rule; what the package
+// does not name (someone else's plug-in) stays.
+std::vector<ZipEntry> RealPackage(const std::string& tag, bool damagedLast = false) {
+  std::vector<ZipEntry> entries = {File("vorlin_yun_quillo_toolbar.rb", tag + " loader"),
+                                   File("vorlin_yun_quillo_toolbar/core/old.rb", tag + " core"),
+                                   File("vorlin_yun_quillo_toolbar/ui/panel.rb", tag + " panel"),
+                                   File("vorlin_quillo_tools.rb", tag + " second loader"),
+                                   File("vorlin_assets/", ""),
+                                   File("vorlin_assets/icons/toolbar.png", tag + " icon"),
+                                   File("README.txt", tag + " read me")};
+  ZipEntry last = File("vorlin_assets/icons/last.png", tag + std::string(20000, 'p'));
+  if (damagedLast) last.damage = Damage::kFlipMiddle;
+  entries.push_back(last);
+  return entries;
+}
+
+TEST_F(AllOrNothingTest, APackageWithMoreAtTheTopInstallsAndUpdatesWhole) {
+  ASSERT_TRUE(Extract(RealPackage("v1")));
+  ExpectInstalled(RealPackage("v1"));
+
+  const std::vector<SnapshotItem> v1 = TakeSnapshot(plugins_);
+  EXPECT_EQ(ExpectRefusedUnchanged(RealPackage("v2", true)).status, ExtractStatus::kDamaged);
+  EXPECT_EQ(TakeSnapshot(plugins_), v1);
+
+  ASSERT_TRUE(Extract(RealPackage("v2")));
+  ExpectInstalled(RealPackage("v2"));
 }
 
 // ---- A file that cannot be replaced ----

@@ -133,41 +133,22 @@ TEST_F(ExtractTest, FileWhereAFolderGoesIsRefused) {
   }
 }
 
-// The package names the plug-in's loader and folder at the top, nothing of anyone else's: not
-// another vendor's file or folder, not a second folder of its own, not the folder's name as a file
-// nor the loader's as a folder. Refused over an earlier install and into a folder without one.
-TEST_F(ExtractTest, NamesAtTheTopOtherThanThePluginsAreRefused) {
-  const std::vector<ZipEntry> foreign = {
-      File("other_vendor.rb", "another vendor's loader"),
-      File("other_vendor/core.rb", "another vendor's core"),
-      File("other_vendor/", ""),
-      File("vorlin_extra/extra.rb", "a second folder"),
-      File("vorlin_yun_quillo_toolbar_extra/extra.rb", "a second folder"),
-      File("other_plugin.rb", "over someone else's file"),
-      File("other_plugin.rb/inner.rb", "someone else's file as a folder"),
-      File("vorlin_yun_quillo_toolbar", "the folder's name as a file"),
-      File("vorlin_yun_quillo_toolbar.rb/inner.rb", "the loader's name as a folder"),
-      File("vorlin_yun_quillo_toolbar.rb.txt", "the loader's name and more"),
-      File("vorlin_yun_quillo_toolbar.rbz", "the loader's name and more"),
+// Names of the install's own files, at the top or inside a folder: a package that brought one
+// could pass for a copy, a record, a lock, an id or a set-aside file of an install.
+TEST_F(ExtractTest, NamesOfTheInstallsOwnFilesAreRefused) {
+  const std::vector<ZipEntry> own = {
+      File("vorlin_yun_quillo_toolbar.rb.vq-new", "a staged copy"),
+      File("other_vendor.rb.vq-old", "a kept-back copy"),
+      File("vorlin_yun_quillo_toolbar.vq-old/core.rb", "a kept-back folder"),
+      File("vorlin_yun_quillo_toolbar.vq-journal", "a record"),
+      File("vorlin_yun_quillo_toolbar.vq-lock", "a lock"),
+      File("vorlin_yun_quillo_toolbar/vorlin_yun_quillo_toolbar.vq-id", "an install id"),
+      File("vorlin_yun_quillo_toolbar.rb.vq-aside", "a set-aside file"),
+      File("vorlin_yun_quillo_toolbar.vq-damaged", "what an earlier release set aside"),
   };
-  for (const ZipEntry& entry : foreign) {
-    std::vector<ZipEntry> first = {entry};
-    for (const ZipEntry& good : GoodEntries()) first.push_back(good);
-    const std::pair<const char*, std::vector<ZipEntry>> packages[] = {
-        {"alone", {entry}}, {"after sound entries", AfterGoodEntries(entry)}, {"before sound entries", first}};
-    for (bool earlier : {true, false}) {
-      for (const auto& [where, package] : packages) {
-        SCOPED_TRACE(entry.name + ", " + where + (earlier ? ", over an earlier install" : ", as a first install"));
-        SetUp();
-        if (!earlier) {
-          SetFileAttributesW(Plugins(kOldLoader).c_str(), FILE_ATTRIBUTE_NORMAL);
-          ASSERT_TRUE(DeleteFileW(Plugins(kOldLoader).c_str()));
-          RemoveTree(Plugins(L"vorlin_yun_quillo_toolbar"));
-        }
-        ExpectStatus(ExpectRefusedUnchanged(package), ExtractStatus::kNameRefused, base::FromAnsi(entry.name));
-        EXPECT_EQ(ReadBytes(Plugins(kOtherPlugin)), "someone else's");
-      }
-    }
+  for (const ZipEntry& entry : own) {
+    SCOPED_TRACE(entry.name);
+    ExpectStatus(ExpectRefusedUnchanged(AfterGoodEntries(entry)), ExtractStatus::kNameRefused, base::FromAnsi(entry.name));
   }
 }
 

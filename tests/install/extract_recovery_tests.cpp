@@ -21,7 +21,7 @@ namespace ziptest {
 namespace {
 
 bool IsInstallName(const std::wstring& path) {
-  for (const wchar_t* suffix : {L".vq-new", L".vq-old", L".vq-journal"}) {
+  for (const wchar_t* suffix : {L".vq-new", L".vq-old", L".vq-journal", L".vq-id", L".vq-aside"}) {
     size_t n = wcslen(suffix);
     if (path.size() > n && _wcsicmp(path.c_str() + path.size() - n, suffix) == 0) return true;
   }
@@ -243,28 +243,34 @@ TEST_F(RecoveryTest, PutBackThatFailsIsNamedAndTheNextStartFinishesIt) {
   EXPECT_EQ(TakeSnapshot(plugins_), before);
 }
 
-// The recovery removes a file from a final name only when it is the install's own (of the recorded
-// size). Anything else there is never deleted: where the earlier file waits to come back it is set
-// aside under ".vq-damaged" (else the undo would stop at it at every start); where none does, it
-// stays as it is.
+// The recovery removes or replaces a file at a final name only when it is the install's own: of the
+// recorded size and CRC. Anything else there stays where it is and is named, even at the recorded
+// size; the earlier file that waited to come back under that name is set aside beside it, so that
+// the undo ends rather than stopping at it at every start.
 TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
   const std::wstring core = Plugins(kOldCoreFile), kept = core + L".vq-old",
                      fresh = Plugins(L"vorlin_yun_quillo_toolbar\\fresh.rb");
   ASSERT_TRUE(MoveFileW(core.c_str(), kept.c_str()));
-  WriteBytes(core, "someone else's core");
-  WriteBytes(fresh, "someone else's fresh");
+  const std::string othersCore = "someone else's core", othersFresh = "someone else's fresh";
+  WriteBytes(core, othersCore);
+  WriteBytes(fresh, othersFresh);
   InstallJournal journal;
-  journal.files = {{"vorlin_yun_quillo_toolbar\\core\\old.rb", true, 5, 0}, {"vorlin_yun_quillo_toolbar\\fresh.rb", false, 5, 0}};
+  journal.files = {{"vorlin_yun_quillo_toolbar\\core\\old.rb", true, othersCore.size(), Crc32Of(othersCore) ^ 1},
+                   {"vorlin_yun_quillo_toolbar\\fresh.rb", false, othersFresh.size(), 0}};
   ASSERT_TRUE(WriteJournal(PluginsAnsi() + "\\", journal));
 
   RecoveryResult recovered = RecoverInterruptedInstall(PluginsAnsi());
 
   EXPECT_EQ(recovered.status, RecoveryStatus::kRestored);
-  EXPECT_EQ(ReadBytes(core), "old core");
-  EXPECT_EQ(ReadBytes(core + L".vq-damaged"), "someone else's core");
+  EXPECT_EQ(ReadBytes(core), othersCore);
+  EXPECT_EQ(ReadBytes(core + L".vq-aside"), "old core");
   EXPECT_FALSE(Exists(kept));
-  EXPECT_EQ(ReadBytes(fresh), "someone else's fresh");
+  EXPECT_EQ(ReadBytes(fresh), othersFresh);
   EXPECT_FALSE(Exists(Journal()));
+  EXPECT_EQ(recovered.leftAlone, (std::vector<std::wstring>{fresh, core}));
+  ASSERT_EQ(recovered.setAside.size(), 1u);
+  EXPECT_EQ(recovered.setAside[0].from, kept);
+  EXPECT_EQ(recovered.setAside[0].to, core + L".vq-aside");
 }
 
 // On Windows a folder cannot be renamed while a file below it is open; Wine renames it anyway. Either

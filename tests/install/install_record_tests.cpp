@@ -1,6 +1,6 @@
 // The install's record across its whole life: written whole, read back as untrusted input, acted
-// on only within the plug-in's own names, held by one process at a time, and trusted to call a
-// version whole only when the files' bytes say so.
+// on only where the bytes on disk are the install's own, held by one process at a time, and trusted
+// to call a version whole only when the files' bytes say so.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -25,7 +25,7 @@ namespace ziptest {
 namespace {
 
 constexpr wchar_t kRecord[] = L"vorlin_yun_quillo_toolbar.vq-journal";
-constexpr wchar_t kSetAside[] = L"vorlin_yun_quillo_toolbar.vq-damaged";
+constexpr wchar_t kSetAside[] = L"vorlin_yun_quillo_toolbar.vq-journal.vq-aside";
 
 bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
@@ -88,9 +88,8 @@ TEST_F(RecordTest, ARecordReadsBackAsItWasWritten) {
   }
 }
 
-// Cut anywhere, a record is never whole. With nothing changed on disk it is the record of an
-// install stopped before its first change and simply goes; with the install's copies on disk it
-// can only be one that was tampered with, and nothing in it is acted on.
+// Cut anywhere, a record is never whole, and never acted on or deleted: it is set aside, whether
+// the disk shows the install's copies or not, and nothing else changes.
 TEST_F(RecordTest, ARecordCutAnywhereIsNeverTakenAsWhole) {
   ASSERT_TRUE(WriteJournal(Folder(), EveryKindOfLine()));
   const std::string whole = ReadBytes(Plugins(kRecord));
@@ -100,24 +99,19 @@ TEST_F(RecordTest, ARecordCutAnywhereIsNeverTakenAsWhole) {
     ASSERT_EQ(ReadJournal(Folder(), read), JournalState::kCut) << "cut at byte " << cut;
   }
   ASSERT_TRUE(DeleteFileW(Plugins(kRecord).c_str()));
-  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
-  WriteRecord(whole.substr(0, whole.size() - 4));
-  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
-  EXPECT_FALSE(Exists(Plugins(kRecord)));
-  EXPECT_EQ(TakeSnapshot(plugins_), before);
-
-  WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old"), "a kept-back loader");
-  WriteRecord(whole.substr(0, whole.size() - 4));
-  const std::vector<SnapshotItem> changed = TakeSnapshot(plugins_);
-  EXPECT_EQ(Recover().status, RecoveryStatus::kDamaged);
-  EXPECT_FALSE(Exists(Plugins(kRecord)));
-  EXPECT_EQ(ReadBytes(Plugins(kSetAside)), whole.substr(0, whole.size() - 4));
-  DeleteFileW(Plugins(kSetAside).c_str());
-  std::vector<SnapshotItem> after = TakeSnapshot(plugins_);
-  std::vector<SnapshotItem> expected = changed;
-  expected.erase(std::remove_if(expected.begin(), expected.end(), [](const SnapshotItem& item) { return item.path == kRecord; }),
-                 expected.end());
-  EXPECT_EQ(after, expected);
+  for (bool copies : {false, true}) {
+    SCOPED_TRACE(copies ? "with a kept-back loader beside it" : "with nothing of an install on disk");
+    if (copies) WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old"), "a kept-back loader");
+    const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+    WriteRecord(whole.substr(0, whole.size() - 4));
+    RecoveryResult recovered = Recover();
+    EXPECT_EQ(recovered.status, RecoveryStatus::kDamaged);
+    EXPECT_EQ(recovered.subject, Plugins(kSetAside));
+    EXPECT_FALSE(Exists(Plugins(kRecord)));
+    EXPECT_EQ(ReadBytes(Plugins(kSetAside)), whole.substr(0, whole.size() - 4));
+    ASSERT_TRUE(DeleteFileW(Plugins(kSetAside).c_str()));
+    EXPECT_EQ(TakeSnapshot(plugins_), before);
+  }
 }
 
 // ---- Records that the program did not write ----
@@ -141,11 +135,6 @@ std::vector<HostileRecord> HostileRecords() {
       {"FolderUpInsideThePluginsName",
        [](auto) { return Head() + Line("D", "vorlin_yun_quillo_toolbar\\..\\..\\outside\\empty1") + "end\n"; }},
       {"FolderAbsolute", [](const std::string& outside) { return Head() + Line("D", outside + "\\empty1") + "end\n"; }},
-      {"FolderOfAnotherVendor", [](auto) { return Head() + Line("D", "other_vendor") + "end\n"; }},
-      {"FileOfAnotherVendor",
-       [](auto) { return Head() + NewFile("other_vendor.rb", "not the plug-in's") + "end\n"; }},
-      {"FileInAnotherVendorsFolder",
-       [](auto) { return Head() + NewFile("other_vendor\\core.rb", "not the plug-in's") + "end\n"; }},
       {"SwapOfAnotherVendorsFolder",
        [](auto) { return Head() + Line("S", "1\tother_vendor") + Line("O", "core.rb") + "end\n"; }},
       {"EarlierFileUpOne",
@@ -164,13 +153,23 @@ std::vector<HostileRecord> HostileRecords() {
        }},
       {"TooLarge",
        [](auto) { return Head() + "D\tvorlin_yun_quillo_toolbar\\" + std::string(kMaxJournalBytes, 'a') + "\nend\n"; }},
+      {"CutShort", [](auto) { return Head() + NewFile("vorlin_yun_quillo_toolbar.rb", "x"); }},
+      {"InstallIdTwice",
+       [](auto) { return Head() + Line("I", std::string(32, 'a')) + Line("I", std::string(32, 'b')) + "end\n"; }},
+      {"InstallIdNotHex", [](auto) { return Head() + Line("I", std::string(32, 'g')) + "end\n"; }},
+      // A swap that the disk does not show: no earlier folder, yet the live one carries no id of it.
+      {"SwapTheDiskDoesNotShow",
+       [](auto) {
+         return Head() + Line("I", std::string(32, 'c')) + Line("S", "0\tvorlin_yun_quillo_toolbar") +
+                NewFile("vorlin_yun_quillo_toolbar\\core\\old.rb", "new core", 2) + "end\n";
+       }},
   };
 }
 
 class HostileRecordTest : public RecordTest, public ::testing::WithParamInterface<HostileRecord> {};
 
-// Nothing outside the plug-in's own names changes, the record is set aside under a name of its
-// own, and it no longer stands in the way of an install.
+// Nothing changes but the record, which is set aside under a name of its own, and it no longer
+// stands in the way of an install.
 TEST_P(HostileRecordTest, NothingInItIsActedOn) {
   const std::wstring outside = root_ + L"\\SketchUp 2021\\SketchUp\\outside";
   CreateFolders(outside + L"\\empty1");
@@ -197,6 +196,57 @@ TEST_P(HostileRecordTest, NothingInItIsActedOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, HostileRecordTest, ::testing::ValuesIn(HostileRecords()),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// Records as the program writes them, naming what it never wrote: another vendor's files and
+// folders, the user's own file inside the plug-in's folder, the plug-in's folder swapped in where
+// the disk shows no swap. Whatever they say, no byte the install did not write is touched, and the
+// user hears of what was found.
+struct WellFormedRecord {
+  const char* label;
+  std::string text;
+};
+void PrintTo(const WellFormedRecord& record, std::ostream* out) { *out << record.label; }
+
+constexpr char kUserFile[] = "vorlin_yun_quillo_toolbar\\user_settings.json";
+
+std::vector<WellFormedRecord> WellFormedRecords() {
+  const std::string settingsOfTheRecordedSize(12, 'x');
+  return {
+      // The user's 12 bytes at a name the record gives a new file of 12 bytes: the size alone says nothing.
+      {"UsersFileAsANewFile", Head() + "F\t0\t12\t00000000\t" + kUserFile + "\nend\n"},
+      {"UsersFileAsAReplacedFile", Head() + NewFile(kUserFile, settingsOfTheRecordedSize, 1) + "end\n"},
+      {"UsersFileInASwapWithoutAnEarlierFolder",
+       Head() + Line("S", "0\tvorlin_yun_quillo_toolbar") + "F\t2\t1\t00000000\t" + kUserFile + "\nend\n"},
+      {"UsersFileInASwapThatNeverBegan",
+       Head() + Line("I", std::string(32, 'd')) + Line("S", "1\tvorlin_yun_quillo_toolbar") + Line("O", "user_settings.json") +
+           NewFile(kUserFile, settingsOfTheRecordedSize, 2) + "end\n"},
+      {"FileOfAnotherVendor", Head() + NewFile("other_vendor.rb", "another vendor's") + "end\n"},
+      {"FileInAnotherVendorsFolder", Head() + NewFile("other_vendor\\core.rb", "another vendor's") + "end\n"},
+      {"FolderOfAnotherVendor", Head() + Line("D", "other_vendor") + NewFile("other_vendor\\core.rb", "x") + "end\n"},
+  };
+}
+
+class WellFormedRecordTest : public RecordTest, public ::testing::WithParamInterface<WellFormedRecord> {};
+
+TEST_P(WellFormedRecordTest, TouchesNoByteTheInstallDidNotWriteAndSaysSo) {
+  CreateFolders(Plugins(L"other_vendor"));
+  WriteBytes(Plugins(L"other_vendor.rb"), "not the plug-in's");
+  WriteBytes(Plugins(L"other_vendor\\core.rb"), "not the plug-in's");
+  WriteBytes(Plugins(base::FromAnsi(kUserFile)), "{\"size\": 12}");
+  const std::vector<SnapshotItem> before = TakeSnapshot(root_);
+  WriteRecord(GetParam().text);
+
+  const RecoveryResult recovered = Recover();
+  FolderRecovery told;
+  told.Add(recovered);
+  EXPECT_FALSE(told.empty()) << "the user hears nothing of it";
+  EXPECT_FALSE(Exists(Plugins(kRecord)));
+  DeleteFileW(Plugins(kSetAside).c_str());
+  EXPECT_EQ(TakeSnapshot(root_), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, WellFormedRecordTest, ::testing::ValuesIn(WellFormedRecords()),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // A folder under the record's name is no record either: it is moved aside instead of refusing
@@ -374,6 +424,58 @@ class SwappedStateTest : public RecordTest {
     WriteBytes(path, std::string(ReadBytes(path).size(), '\0'));
   }
 };
+
+// The same state as this release's install leaves it: the record and the live folder carry one
+// install id, and the new files need not have reached the disk before the box.
+class BoundSwappedStateTest : public SwappedStateTest {
+ protected:
+  void SetUp() override {
+    SwappedStateTest::SetUp();
+    planted_.installId = NewInstallId();
+    ASSERT_TRUE(DeleteFileW(Plugins(kRecord).c_str()));
+    ASSERT_TRUE(WriteJournal(Folder(), planted_));
+    WriteBytes(IdFile(), planted_.installId + "\n");
+  }
+  std::wstring IdFile() const { return Plugins(L"vorlin_yun_quillo_toolbar\\vorlin_yun_quillo_toolbar.vq-id"); }
+  // Files a power cut caught before their data was on the disk: one of zeros, one cut short.
+  void CutNewFiles() {
+    ZeroOneNewFile();
+    const std::wstring path = Plugins(L"vorlin_yun_quillo_toolbar\\core\\part2.rb");
+    WriteBytes(path, ReadBytes(path).substr(0, 3));
+  }
+};
+
+TEST_F(BoundSwappedStateTest, EveryNewFileWholeFinishesTheNewVersionAndTheIdGoes) {
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  ExpectVersion(2);
+  EXPECT_FALSE(Exists(IdFile()));
+}
+
+TEST_F(BoundSwappedStateTest, NewFilesShortOfTheirBytesGoAsideWithTheirFolder) {
+  CutNewFiles();
+  const RecoveryResult recovered = Recover();
+  EXPECT_EQ(recovered.status, RecoveryStatus::kRestored);
+  EXPECT_TRUE(recovered.leftAlone.empty());
+  ExpectVersion(1);
+}
+
+// Without this install's id the live folder is not known to be its own: it is never moved, nor is
+// anything in it deleted; the record is set aside.
+TEST_F(BoundSwappedStateTest, ALiveFolderWithoutTheRecordsIdIsNeverMoved) {
+  for (const char* id : {"", "another install's id"}) {
+    SCOPED_TRACE(*id ? id : "no id");
+    SetUp();
+    CutNewFiles();
+    if (*id)
+      WriteBytes(IdFile(), std::string(id) + "\n");
+    else
+      ASSERT_TRUE(DeleteFileW(IdFile().c_str()));
+    const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+    EXPECT_EQ(Recover().status, RecoveryStatus::kDamaged);
+    ASSERT_TRUE(MoveFileW(Plugins(kSetAside).c_str(), Plugins(kRecord).c_str()));
+    EXPECT_EQ(TakeSnapshot(plugins_), before);
+  }
+}
 
 TEST_F(SwappedStateTest, EveryNewFileWholeFinishesTheNewVersion) {
   EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);

@@ -39,7 +39,7 @@ const wchar_t kUninstalled[] = L"卸载成功！";
 std::wstring UninstallFailed(const std::wstring& file) {
   return L"卸载失败：部分文件无法删除。无法删除的文件：" + file + L"。请关闭草图大师及其他正在使用插件文件的程序后重试。";
 }
-const wchar_t kBusy[] = L"另一个安装器正在写入插件目录，请等它完成后重试。";
+const wchar_t kBusy[] = L"本程序的另一个副本正在写入插件目录，请等它完成后重试！";
 const wchar_t kStoppedByLink[] =
     L"卸载未完成：插件目录中有指向其他位置的链接或挂载点，为保护其指向的文件，未删除链接及其中的内容，请手动检查后删除。";
 const wchar_t kOpenFailed[] = L"打开路径失败，路径可能不存在！";
@@ -296,25 +296,25 @@ TEST_F(MaintenancePage, UninstallCleansBothFoldersAfterOneConfirmation) {
   EXPECT_TRUE(PathExists(User(entry) + L"\\other.rb"));
 }
 
-// An update that stopped halfway after the start (its new loader in place but cut short, the
-// earlier one kept aside) is undone first, after the confirmation; the uninstall then removes the
-// plug-in whole and leaves none of the install's names.
+// An update that stopped halfway after the start (a file of the plug-in's folder kept aside, its
+// new version still beside its place) is undone first, after the confirmation; the uninstall then
+// removes the plug-in whole, leaves none of the install's names, and says what it found in the
+// same box.
 TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
   const std::wstring entry = L"SketchUp 2022";
   ASSERT_NO_FATAL_FAILURE(StartWithThePlugIn(entry));
   ASSERT_TRUE(UninstallEnabled());
-  const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
-  ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
-  ASSERT_TRUE(WriteFileBytes(loader, std::string(100, 'x')));  // its size, not its checksum
+  const std::wstring main = Subfolder(User(entry)) + L"\\main.rb",
+                     journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
+  ASSERT_TRUE(MoveFileW(main.c_str(), (main + L".vq-old").c_str()));
+  ASSERT_TRUE(WriteFileBytes(main + L".vq-new", std::string(100, 'x')));
   InstallJournal journal;
-  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
+  journal.files = {{"vorlin_yun_quillo_toolbar\\main.rb", true, 100, 0}};
   ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
 
-  EXPECT_EQ(UninstallConfirmed().text, kUninstalled);
-  EXPECT_FALSE(PathExists(loader));
-  EXPECT_FALSE(PathExists(loader + L".vq-old"));
-  EXPECT_FALSE(PathExists(journalFile));
-  EXPECT_FALSE(PathExists(Subfolder(User(entry))));
+  EXPECT_EQ(UninstallConfirmed().text, std::wstring(L"上次的安装中途中断，已撤销，插件恢复为安装前的样子！\r\n\r\n") + kUninstalled);
+  for (const std::wstring& gone : {Loader(User(entry)), journalFile, Subfolder(User(entry))})
+    EXPECT_FALSE(PathExists(gone)) << base::ToAnsiLossy(gone);
 }
 
 // The install's loader moved aside and not put back yet: the plug-in is not installed now, and the

@@ -493,6 +493,35 @@ INSTANTIATE_TEST_SUITE_P(
                     LeftCopyCase{"KeptFolder", true, L"vorlin_yun_quillo_toolbar.vq-old"}),
     [](const testing::TestParamInfo<LeftCopyCase>& info) { return std::string(info.param.name); });
 
+// The uninstall's recovery finds another program's loader where the record's new one should be: it
+// leaves that file, sets the earlier loader aside, and says so with the uninstall's outcome. What
+// a recovery set aside, now or in an earlier release, goes with the plug-in.
+TEST_F(UninstallRecord, WhatTheRecoverySetAsideIsNamedAndGoesWithThePlugIn) {
+  InstallInto(folder1_);
+  ASSERT_TRUE(WriteFile(KeptLoader(folder1_), "v1 loader"));
+  ASSERT_TRUE(WriteFile(Loader(folder1_), "another program's loader"));
+  const std::vector<std::wstring> earlierAside = {folder1_ + L"\\vorlin_yun_quillo_toolbar.rb.vq-aside",
+                                                  folder1_ + L"\\vorlin_yun_quillo_toolbar.vq-damaged"};
+  for (const std::wstring& aside : earlierAside) ASSERT_TRUE(WriteFile(aside, "set aside before"));
+  ASSERT_TRUE(WriteFile(folder1_ + L"\\README.txt", "a file the package brought"));
+  InstallJournal journal;
+  journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
+  WriteRecord(folder1_, journal);
+
+  const UninstallOutcome outcome = Run();
+
+  EXPECT_EQ(outcome.result, UninstallResult::kDone) << base::ToAnsiLossy(outcome.subject);
+  const std::wstring setAside = folder1_ + L"\\vorlin_yun_quillo_toolbar.rb.2.vq-aside";
+  EXPECT_NE(outcome.notice.find(Loader(folder1_)), std::wstring::npos) << base::ToAnsiLossy(outcome.notice);
+  EXPECT_NE(outcome.notice.find(setAside), std::wstring::npos) << base::ToAnsiLossy(outcome.notice);
+  EXPECT_EQ(UninstallResultText(outcome).rfind(outcome.notice, 0), 0u);
+  EXPECT_NE(UninstallResultText(outcome).find(L"卸载成功！"), std::wstring::npos);
+  for (const std::wstring& gone :
+       {Loader(folder1_), Subfolder(folder1_), KeptLoader(folder1_), Record(folder1_), setAside, earlierAside[0], earlierAside[1]})
+    EXPECT_FALSE(Exists(gone)) << base::ToAnsiLossy(gone);
+  EXPECT_TRUE(Exists(folder1_ + L"\\README.txt")) << "the uninstall removes the loader and the plug-in's folder only";
+}
+
 // A copy another program holds cannot go: then nothing of the plug-in goes either, and the record
 // stays, since without it the copy would stay unknown; once the copy is let go the next start
 // finishes the update, whole.
@@ -574,7 +603,7 @@ TEST_F(UninstallRecord, AFolderLockedByAnotherProcessIsBusyAndNothingIsDeleted) 
   WaitForSingleObject(process.get(), 5000);
   EXPECT_EQ(outcome.result, UninstallResult::kBusy);
   EXPECT_EQ(asked_, 1);
-  EXPECT_EQ(UninstallResultText(outcome), L"另一个安装器正在写入插件目录，请等它完成后重试。");
+  EXPECT_EQ(UninstallResultText(outcome), L"本程序的另一个副本正在写入插件目录，请等它完成后重试！");
   EXPECT_EQ(ReadAll(Loader(folder1_)), std::string(sizeof kNewLoader - 1, 'x')) << "folder 1 was recovered";
   EXPECT_EQ(ReadAll(KeptLoader(folder1_)), "v1 loader");
   EXPECT_TRUE(Exists(Record(folder1_)));
