@@ -426,6 +426,41 @@ TEST_F(InstallPageE2eTest, ClosingDuringADownloadEndsTheProgramAtOnce) {
   EXPECT_TRUE(MessageBoxes(program_.Id()).empty());
 }
 
+// A package as other vendors make them, with a second loader, a folder of its own and a read-me at
+// the top: it installs whole over the earlier version, and an update of it with a damaged entry
+// leaves that install byte for byte.
+TEST_F(InstallPageE2eTest, APackageWithMoreAtTheTopInstallsWholeAndUpdatesAllOrNothing) {
+  const std::wstring entry = L"SketchUp 2022";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  PlantEarlierInstall(plugins);
+  auto withExtras = [](const std::string& version) {
+    std::vector<PackageFile> files = PluginFiles(version);
+    files.push_back({"vorlin_quillo_tools.rb", L"vorlin_quillo_tools.rb", "# tools " + version + "\n", {2023, 1, 2, 3, 4, 6}});
+    files.push_back({"vorlin_assets/icons/toolbar.png", L"vorlin_assets\\icons\\toolbar.png", Bytes(5000, 3), {2021, 5, 6, 7, 8, 10}});
+    // Long enough to be stored, not deflated: its bytes can be damaged in place.
+    files.push_back({"README.txt", L"README.txt", "VorlinQuillo " + version + "\r\n" + std::string(2500, '-'), {2023, 1, 2, 3, 4, 8}});
+    return files;
+  };
+  const std::vector<PackageFile> v1 = withExtras("1.0");
+  server_->Route(kPackagePath, vqtest::Response::Ok(Package(v1)));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+  EXPECT_EQ(InstallOverEarlier().text, kSucceeded);
+  ExpectIdle();
+  ExpectInstalled(plugins, v1);
+
+  const auto before = ziptest::TakeSnapshot(plugins);
+  std::string damaged = Package(withExtras("2.0"));
+  const size_t readMe = damaged.find("VorlinQuillo 2.0");
+  ASSERT_NE(readMe, std::string::npos);
+  damaged[readMe] = 'X';  // stored data that no longer has its checksum
+  server_->Route(kPackagePath, vqtest::Response::Ok(damaged));
+  MessageBoxContent box = InstallOverEarlier();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  ExpectIdle();
+  EXPECT_EQ(ziptest::TakeSnapshot(plugins), before);
+}
+
 // A body that ends before its announced length is refused before anything is written, even when
 // what came is a sound archive of its own.
 TEST_F(InstallPageE2eTest, ABodyCutShortOfItsLengthIsRefusedAndThePluginsFolderStaysAsItWas) {
