@@ -58,6 +58,13 @@ CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, D
   return OpenOwnToMove(root, FromAnsi(path), share);
 }
 
+CheckedOpen OpenOwnToFlush(const ResolvedFolder& root, const std::string& path) {
+  const std::wstring wide = FromAnsi(path);
+  return Checked(root, wide,
+                 CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+}
+
 DWORD HeldOrLink(const std::string& path) {
   UniqueFile item(CreateFileW(FromAnsi(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
                               FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));

@@ -34,6 +34,10 @@ CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::wstring& path, 
 // the caller checks each once, in place of a path check per file.
 DWORD HeldOrLink(const std::string& path);
 
+// The file at path (ANSI) for writing its data through to the disk, sharing everything (a reader
+// does not stop the flush, one that shares nothing does); never through a link at the name itself.
+CheckedOpen OpenOwnToFlush(const ResolvedFolder& root, const std::string& path);
+
 // A new file at path for writing; a name already taken fails (ERROR_FILE_EXISTS). A new file that
 // leads elsewhere is removed again at once, empty as it is.
 CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path);

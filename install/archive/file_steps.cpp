@@ -1,6 +1,7 @@
 #include "install/archive/file_steps.h"
 
 FileStepFault fileStepFault = nullptr;
+FlushObserver flushObserver = nullptr;
 
 namespace {
 // Short pauses: a scanner's hold lasts a few hundred milliseconds, and a free moment between two
@@ -31,4 +32,10 @@ bool Retried(FileStep kind, const std::string& path, const std::function<bool()>
     Sleep(kPauseMs);
     SetLastError(error);
   }
+}
+
+bool FlushedToDisk(HANDLE file, const std::string& path) {
+  if (!Retried(FileStep::kFlush, path, [&] { return FlushFileBuffers(file) != 0; })) return false;
+  if (flushObserver) flushObserver(file, path);
+  return true;
 }

@@ -14,7 +14,8 @@ enum class FileStep {
   kFolderSwap,  // a folder renamed to or from its staged or kept-back name; path: its name before
   kSetAside,    // a record that cannot be trusted moved aside
   kCheckHeld,   // a file the recovery will move, opened without sharing before its first step
-  kFlush,       // a new file's data written through to the disk, before any rename makes it live
+  kFlush,       // a new file's data written through to the disk: the per-file way's before its
+                // rename makes it live, the swapped folder's before any earlier byte is deleted
   kPlace,       // a staged file renamed to its final name
   kRemoveRecord,  // the record removed: the folder holds one version whole
 };
@@ -30,3 +31,10 @@ bool IsBriefHold(DWORD error);
 // Runs step until it works, again while it fails with a brief hold, about two seconds in all. The
 // last error is that of the last try.
 bool Retried(FileStep kind, const std::string& path, const std::function<bool()>& step);
+
+// The data of the open file (named path) written through to the disk: a kFlush step.
+bool FlushedToDisk(HANDLE file, const std::string& path);
+// Null in the program. A test build's test sets it to see each flush that worked, with the handle
+// it went through: the seam above sees the step, this the flush itself.
+using FlushObserver = void (*)(HANDLE file, const std::string& path);
+extern FlushObserver flushObserver;

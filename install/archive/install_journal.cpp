@@ -74,16 +74,19 @@ std::string NewInstallId() {
 
 std::string InstallIdPath(const std::string& folder) { return folder + "\\" + kInstallIdName; }
 
-bool CarriesInstallId(const base::ResolvedFolder& root, const std::string& folder, const std::string& id) {
-  if (id.empty()) return false;
+std::optional<std::string> InstallIdIn(const base::ResolvedFolder& root, const std::string& folder) {
   const std::string path = InstallIdPath(folder);
   base::UniqueFile file(CreateFileW(base::FromAnsi(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-  if (!file || !root.ReachesOwnPath(file.get(), base::FromAnsi(path))) return false;
+  if (!file || !root.ReachesOwnPath(file.get(), base::FromAnsi(path))) return std::nullopt;
   char text[64] = {};
   DWORD read = 0;
-  if (!ReadFile(file.get(), text, sizeof text - 1, &read, nullptr)) return false;
-  return std::string(text, read) == id + "\n";
+  if (!ReadFile(file.get(), text, sizeof text, &read, nullptr)) return std::nullopt;
+  return std::string(text, read);
+}
+
+bool CarriesInstallId(const base::ResolvedFolder& root, const std::string& folder, const std::string& id) {
+  return !id.empty() && InstallIdIn(root, folder) == id + "\n";
 }
 
 bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
@@ -128,7 +131,7 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   DWORD written = 0;
   bool whole = WriteFile(record.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
                written == text.size() &&
-               Retried(FileStep::kFlush, path, [&] { return FlushFileBuffers(record.handle.get()) != 0; });
+               FlushedToDisk(record.handle.get(), path);
   if (!whole) base::DeleteOnClose(record.handle.get(), 0);
   return whole;
 }

@@ -4,6 +4,7 @@
 // removed when the folder holds one version whole again. A process that stops halfway leaves it for
 // the recovery (install_recovery.h).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ std::string NewInstallId();
 
 // The install id file inside folder (a path without a trailing "\").
 std::string InstallIdPath(const std::string& folder);
-// Whether folder holds the id file of the install with id, read through a handle checked to reach
-// its own path below root; never for an empty id.
+// The text of the install id file inside folder, read through a handle checked to reach its own
+// path below root (at most 64 bytes); nothing when there is none to read.
+std::optional<std::string> InstallIdIn(const base::ResolvedFolder& root, const std::string& folder);
+// Whether folder holds the id file of the install with id; never for an empty id.
 bool CarriesInstallId(const base::ResolvedFolder& root, const std::string& folder, const std::string& id);
 
 // folder: with a trailing "\".

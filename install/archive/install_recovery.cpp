@@ -149,15 +149,6 @@ RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
   });
 }
 
-RecoveryResult FinishInstall(const base::ResolvedFolder& root, const std::string& folder,
-                             const InstallJournal& journal) {
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
-  base::FolderLock lock = base::FolderLock::Take(root.Path());
-  if (!lock) return {RecoveryStatus::kBusy, root.Path()};  // the record stays; whoever holds it finishes
-  Listings disk;
-  return KeepNew(root, folder, journal, disk);
-}
-
 RecoveryResult FinishInstall(const std::string& folderPath, const std::atomic<bool>& stop) {
   return WithFolderHeld(folderPath, [&](const base::ResolvedFolder& root, const std::string& folder) {
     InstallJournal journal;

@@ -60,16 +60,12 @@ std::recursive_mutex& PluginWritesLock();
 // is none; with one, the folder is resolved and its lock taken for the time of the recovery.
 RecoveryResult RecoverInterruptedInstall(const std::string& folder);
 
-// The install's last step: the install is whole, so what of the earlier version the record lists
-// beside it (kept-back copies, a swapped folder's earlier tree) goes and, when nothing is left, the
-// record. root: folder as the install resolved it when it began. Now, from the install's own plan:
-RecoveryResult FinishInstall(const base::ResolvedFolder& root, const std::string& folder,
-                             const InstallJournal& journal);
-
-// The install's last step, left for later by an update that swapped in the plug-in's folder:
-// removes what the record lists of the earlier version and then the record, under the folder's
-// lock. stop, when it turns true, ends it between two files; what is left stays in the record for
-// the next start. folder: ANSI, with or without a trailing "\".
+// The install's last step, left by an update that swapped in the plug-in's folder: flushes every new
+// file of it to the disk (a file that cannot be opened for it, held by another program, keeps the
+// earlier version and the record for the next start), and only then removes what the record lists
+// of the earlier version, the install id and the record, under the folder's lock. stop, when it
+// turns true, ends it between two files; what is left stays in the record for the next start.
+// folder: ANSI, with or without a trailing "\".
 RecoveryResult FinishInstall(const std::string& folder, const std::atomic<bool>& stop);
 
 // After the two folders of a swap changed places: the files the package does not name, moved from

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -141,10 +142,15 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, plan, install); !staged)
     return install.Undo(staged);
   if (extractPointReached) extractPointReached(ExtractPoint::kAllStaged);
-  if (ExtractResult committed = install.Commit(finishLater); !committed) return committed;
+  bool leftToFinish = false;
+  if (ExtractResult committed = install.Commit(leftToFinish); !committed) return committed;
   // Folder attributes last: until every file was in place an existing folder had to stay as it was.
   for (const PackageEntry& entry : entries)
     if (entry.path.isFolder && entry.attributes != 0)
       SetFileAttributesA((target + entry.path.Joined()).c_str(), entry.attributes);
+  if (finishLater)
+    *finishLater = leftToFinish;
+  else if (leftToFinish)
+    FinishInstall(target, std::atomic<bool>{false});
   return {};
 }

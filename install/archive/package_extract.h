@@ -36,10 +36,12 @@
 // (kCannotWrite with the file or folder). Staged or kept-back copies that a killed install left in
 // those folders are removed first. Done also for an archive without entries.
 //
-// With finishLater, an update that swapped in the plug-in's own folder does not wait to delete the
-// earlier copy of that folder: *finishLater is set, and FinishInstall (install_recovery.h) does it
-// from the record, on any thread, at any time (a kill before it ends is harmless, the next start
-// finishes it); it stays false when nothing is left to do.
+// An update that swapped in the plug-in's own folder let its new files go live unflushed: their
+// flushes and then the removal of the earlier version are left to FinishInstall
+// (install_recovery.h), which works from the record on any thread at any time (a kill or a power
+// cut before it ends is harmless: the next start finishes it, or puts the earlier version back).
+// With finishLater, *finishLater says whether that is left to the caller; without, it is done
+// before the return, as the program's background step would.
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
                                 bool* finishLater = nullptr);
 

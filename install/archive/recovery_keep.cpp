@@ -3,8 +3,10 @@
 #include <optional>
 #include <set>
 
+#include "base/own_item.h"
 #include "base/text.h"
 #include "install/archive/disk_view.h"
+#include "install/archive/file_steps.h"
 #include "install/archive/install_suffixes.h"
 
 namespace recovery {
@@ -35,13 +37,45 @@ void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& fold
   if (!FolderGone(kept)) outcome.Left(kept);
 }
 
+// Every new file of the swapped folder written through to the disk, before any earlier byte goes:
+// the install let them go live unflushed so that the user need not wait. False, the earlier
+// version kept, when one could not be (another program holds it, or the disk refused).
+bool FlushNewTree(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+                  Listings& disk, Outcome& outcome, const std::atomic<bool>* stop) {
+  for (const JournalFile& file : journal.files) {
+    if (!file.swapped) continue;
+    const std::string path = folder + file.path;
+    if (stop && *stop) {
+      outcome.Left(path);
+      return false;
+    }
+    // A read-only file was flushed when it was written: no open for writing could have it.
+    if (std::optional<Found> found = disk.At(path); found && (found->attributes & FILE_ATTRIBUTE_READONLY)) continue;
+    base::CheckedOpen opened;
+    Retried(FileStep::kOpenToMove, path, [&] {
+      opened = base::OpenOwnToFlush(root, path);
+      SetLastError(opened.error);
+      return static_cast<bool>(opened) || opened.elsewhere;
+    });
+    if (!opened || !FlushedToDisk(opened.handle.get(), path)) {
+      outcome.Left(path);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
                        Listings& disk, const std::atomic<bool>* stop) {
   Outcome outcome(RecoveryStatus::kKeptNew);
+  if (!FlushNewTree(root, folder, journal, disk, outcome, stop)) return outcome.Ended(folder);
   RemoveEarlierTree(root, folder, journal, disk, outcome, stop);
-  if (stop && *stop) return outcome.Ended(folder);
+  if (stop && *stop) {
+    outcome.Left(JournalPath(folder));  // what follows is still to do: the record stays for it
+    return outcome.Ended(folder);
+  }
   for (const JournalFile& file : journal.files) {
     if (file.swapped) continue;
     for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {

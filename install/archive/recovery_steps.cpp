@@ -191,11 +191,14 @@ bool FolderGone(const std::string& path) {
 
 bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, const std::string& to,
                  const InstallJournal& journal) {
+  // Each folder listed once: a look-up by name scans the folder under Wine, and an update whose
+  // names all changed carries every earlier file.
+  Listings disk;
   bool all = true;
   for (const std::string& carried : journal.carriedFiles) {
     const std::string source = from + "\\" + carried, target = to + "\\" + carried;
-    if (GetFileAttributesA(source.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (!disk.At(source)) continue;
+    if (disk.At(target)) {
       all = false;  // something else took its place: both stay
       continue;
     }

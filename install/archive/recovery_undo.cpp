@@ -105,9 +105,11 @@ void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const
     else
       outcome.LeftAlone(path);
   }
-  if (own && !journal.installId.empty()) {
-    const std::string id = InstallIdPath(staged);
-    if (std::optional<Found> found = after.At(id); IsFile(found)) RemoveCopy(root, id, found->attributes);
+  // The id file goes too, also one a kill cut short before its id was whole.
+  const std::optional<std::string> id = InstallIdIn(root, staged);
+  if (id && !journal.installId.empty() && (journal.installId + "\n").rfind(*id, 0) == 0) {
+    const std::string idPath = InstallIdPath(staged);
+    if (std::optional<Found> found = after.At(idPath); IsFile(found)) RemoveCopy(root, idPath, found->attributes);
   }
   const std::string stagedName = journal.swapFolder + kStagedSuffix;
   for (auto created = journal.createdFolders.rbegin(); created != journal.createdFolders.rend(); ++created)

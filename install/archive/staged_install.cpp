@@ -69,7 +69,7 @@ bool StagedInstall::WriteInstallId() {
   const std::string text = journal_.installId + "\n";
   DWORD written = 0;
   return WriteFile(file.handle.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-         written == text.size() && Retried(FileStep::kFlush, path, [&] { return FlushFileBuffers(file.handle.get()) != 0; });
+         written == text.size() && FlushedToDisk(file.handle.get(), path);
 }
 
 base::CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
@@ -118,19 +118,19 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
     return false;
   }
   if (newAttributes != 0) files_.back().newAttributes = newAttributes;
-  // On the disk before any rename makes it live: after a power cut a renamed file could otherwise
-  // stand at its full size holding zeros, with its earlier copy already gone. A swapped file is
-  // let go in any case (a file open below a folder keeps Windows from renaming the folder), so its
-  // flush runs behind the next writes; the commit waits for them all.
-  if (files_.back().swapped) {
-    if (!flushed_) flushed_ = std::make_unique<FlushBehind>();
-    flushed_->Add(std::move(file), files_.back().path);
-    return true;
-  }
-  if (!Retried(FileStep::kFlush, files_.back().path, [&] { return FlushFileBuffers(file.get()) != 0; })) {
+  // The per-file way's file is on the disk before any rename makes it live: after a power cut it
+  // could otherwise stand at its full size holding zeros, with its earlier copy already gone. A
+  // swapped file is let go unflushed (a file open below a folder keeps Windows from renaming the
+  // folder): its folder goes live whole, bound to the record by the install id, and the finishing
+  // step flushes it before any earlier byte goes. A read-only one is flushed now, since no later
+  // open for writing could have it.
+  const bool flushNow = !files_.back().swapped || (newAttributes & FILE_ATTRIBUTE_READONLY);
+  const std::string written = files_.back().swapped ? files_.back().path : files_.back().path + kStagedSuffix;
+  if (flushNow && !FlushedToDisk(file.get(), written)) {
     Abandon(std::move(file));
     return false;
   }
+  if (files_.back().swapped) return true;
   if (files_.size() <= kHeldFiles) files_.back().staged = std::move(file);
   return true;
 }
@@ -160,7 +160,7 @@ void StagedInstall::Abandon(base::UniqueFile file) {
   files_.pop_back();
 }
 
-ExtractResult StagedInstall::Commit(bool* finishLater) {
+ExtractResult StagedInstall::Commit(bool& finishLater) {
   // Every folder whose items are renamed is checked and held right before the renames and until
   // they are done; let go before an undo, which may remove the folders this install created.
   std::vector<base::UniqueFile> parents;
@@ -168,16 +168,6 @@ ExtractResult StagedInstall::Commit(bool* finishLater) {
     parents.clear();
     return Undo(why);
   };
-  if (flushed_) {
-    std::string unflushed;
-    DWORD error = 0;
-    if (!flushed_->WaitAll(unflushed, error)) {
-      SetLastError(error);
-      return fail(error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
-                      ? ExtractResult{ExtractStatus::kNoSpace, {}}
-                      : ExtractResult{ExtractStatus::kCannotWrite, base::FromAnsi(unflushed)});
-    }
-  }
   if (ExtractResult failed; !HoldParents(parents, failed)) return fail(failed);
   // The earlier files first: a file that another program holds open fails here, before any new
   // file is in place. A kept-back copy that an earlier install left under the same name is an
@@ -217,7 +207,15 @@ ExtractResult StagedInstall::Commit(bool* finishLater) {
   if (!journal_.swapFolder.empty() && journal_.swapHadEarlier) MoveCarriedIntoNew(root_, target_, journal_);
 
   ended_ = true;
-  // The record goes once no kept-back copy is left; otherwise the next start finishes the job.
+  // A swapped folder's files went live unflushed: the earlier version's bytes, the kept-back copies
+  // of the per-file way's files among them, go only in the finishing step, once they are on the disk.
+  if (!journal_.swapFolder.empty()) {
+    files_.clear();  // every handle let go: the finishing step goes by name
+    finishLater = true;
+    return {};
+  }
+  // Every new file was flushed before it went live: the earlier copies go now, through the handles
+  // held since the check, and the record once none is left; otherwise the next start finishes.
   bool allGone = true;
   for (File& file : files_) {
     if (!file.keptBack) continue;
@@ -228,12 +226,7 @@ ExtractResult StagedInstall::Commit(bool* finishLater) {
     file.earlier.reset();
   }
   files_.clear();
-  if (!journal_.swapFolder.empty() && finishLater)
-    *finishLater = true;
-  else if (!journal_.swapFolder.empty())
-    FinishInstall(root_, target_, journal_);
-  else if (allGone)
-    RemoveJournal(target_);
+  if (allGone) RemoveJournal(target_);
   return {};
 }
 
@@ -290,7 +283,6 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
 ExtractResult StagedInstall::Undo(ExtractResult why) {
   ended_ = true;
   // Every handle closed first: the steps go by name, and an open file could not be renamed back.
-  flushed_.reset();
   files_.clear();
   if (!begun_) return why;
   RecoveryResult undone = UndoInstall(root_, target_, journal_);

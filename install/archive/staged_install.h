@@ -16,7 +16,6 @@
 #include "install/archive/install_journal.h"
 #include "install/archive/install_suffixes.h"
 #include "base/own_item.h"
-#include "install/archive/flush_behind.h"
 
 class StagedInstall {
  public:
@@ -51,10 +50,10 @@ class StagedInstall {
   void Abandon(base::UniqueFile file);
 
   // Moves every staged file into place. On failure the earlier files are back as they were and
-  // the result names the file that stopped it, or the one that could not be put back. With
-  // finishLater, the earlier tree of a swapped folder is not deleted here: *finishLater is set
-  // when that is left to FinishInstall (which then also removes the record).
-  ExtractResult Commit(bool* finishLater = nullptr);
+  // the result names the file that stopped it, or the one that could not be put back. When the
+  // plug-in's folder was swapped in, finishLater is set: the flushes of its new files and then the
+  // removal of the earlier version are FinishInstall's (install_recovery.h), from the record.
+  ExtractResult Commit(bool& finishLater);
   // Puts the earlier files back after why stopped the install: why, or kRestoreIncomplete naming
   // the file that could not be put back.
   ExtractResult Undo(ExtractResult why);
@@ -84,8 +83,6 @@ class StagedInstall {
   std::string target_;  // with a trailing "\"
   InstallJournal journal_;
   std::vector<File> files_;
-  // The swapped folder's new files, flushed while the next are written; gone before an undo.
-  std::unique_ptr<FlushBehind> flushed_;
   bool begun_ = false;
   bool ended_ = false;  // committed, or undone
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -58,8 +59,13 @@ class RecoveryTest : public ExtractTest {
   // The folder holds exactly `before`, or every entry of `entries` with what the install did not
   // name as it was; and in either case nothing of an install beside it.
   enum class Held { kEarlier, kNew, kMixed };
+  // A record that a kill cut short while it was written is set aside, never deleted: it is no part
+  // of either version.
   Held WhatIsHeld(const std::vector<SnapshotItem>& before, const std::vector<ZipEntry>& entries) {
     std::vector<SnapshotItem> now = TakeSnapshot(plugins_);
+    now.erase(std::remove_if(now.begin(), now.end(),
+                             [](const SnapshotItem& item) { return item.path == L"vorlin_yun_quillo_toolbar.vq-journal.vq-aside"; }),
+              now.end());
     if (now == before) return Held::kEarlier;
     for (const SnapshotItem& item : now)
       if (IsInstallName(item.path)) return Held::kMixed;

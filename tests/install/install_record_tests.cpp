@@ -315,33 +315,121 @@ DWORD RecordStep(FileStep kind, const std::string& path) {
   return 0;
 }
 
-// Every new file's data reaches the disk before any rename makes it live, the record before the
-// first change, and the record goes last, once the earlier version's copies are gone.
-TEST_F(RecordTest, DataIsOnTheDiskBeforeItGoesLiveAndTheRecordGoesLast) {
+// Each flush that worked, with a check that it went through a handle of the very file it names.
+std::atomic<int> flushedElsewhere{0};
+void RecordFlush(HANDLE file, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION flushed{}, named{};
+  base::UniqueFile byName(CreateFileW(base::FromAnsi(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!byName || !GetFileInformationByHandle(file, &flushed) || !GetFileInformationByHandle(byName.get(), &named) ||
+      flushed.nFileIndexHigh != named.nFileIndexHigh || flushed.nFileIndexLow != named.nFileIndexLow)
+    ++flushedElsewhere;
+  std::lock_guard<std::mutex> held(recordedLock);
+  recordedSteps->push_back({FileStep::kFlush, "flushed " + path});
+}
+
+// The record reaches the disk before the first change; a file of the per-file way before its
+// rename makes it live; a file of the swapped folder, which goes live whole, before any byte of the
+// earlier version is deleted; the record goes last. Every flush goes through a handle of its file.
+TEST_F(RecordTest, DataIsOnTheDiskBeforeTheEarlierVersionGoesAndTheRecordGoesLast) {
   ASSERT_TRUE(Extract(Version(1)));
   std::vector<Step> steps;
   recordedSteps = &steps;
   fileStepFault = RecordStep;
+  flushObserver = RecordFlush;
+  flushedElsewhere = 0;
   ASSERT_TRUE(Extract(Version(2, 5)));
   fileStepFault = nullptr;
+  flushObserver = nullptr;
   recordedSteps = nullptr;
 
-  ASSERT_FALSE(steps.empty());
+  EXPECT_EQ(flushedElsewhere, 0) << "a flush went through a handle of another file";
+  auto first = [&](const std::function<bool(const Step&)>& is) {
+    return std::find_if(steps.begin(), steps.end(), is) - steps.begin();
+  };
+  auto flushedAt = [&](const std::string& path) { return first([&](const Step& step) { return step.path == "flushed " + path; }); };
+  const auto firstRemoval = first([](const Step& step) { return step.kind == FileStep::kRemove; });
+  const auto size = static_cast<decltype(firstRemoval)>(steps.size());
+  ASSERT_LT(firstRemoval, size) << "nothing of the earlier version was removed";
   EXPECT_EQ(steps.front().kind, FileStep::kFlush);
-  EXPECT_EQ(steps.front().path, Narrow(Plugins(kRecord)));
-  size_t flushes = 0, firstLive = steps.size();
-  for (size_t i = 0; i < steps.size(); ++i) {
-    if (steps[i].kind == FileStep::kFlush) {
-      ++flushes;
-      EXPECT_LT(i, firstLive) << "a flush after a rename made a file live: " << steps[i].path;
-    }
-    if ((steps[i].kind == FileStep::kPlace || steps[i].kind == FileStep::kFolderSwap) && firstLive == steps.size())
-      firstLive = i;
+  EXPECT_EQ(steps.front().path, Folder() + "vorlin_yun_quillo_toolbar.vq-journal");
+  for (const ZipEntry& entry : Version(2, 5)) {
+    std::string path = Folder() + entry.name;
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    const bool swapped = entry.name.find('/') != std::string::npos;
+    SCOPED_TRACE(path);
+    EXPECT_LT(flushedAt(swapped ? path : path + ".vq-new"), firstRemoval);
+    if (!swapped)
+      EXPECT_LT(flushedAt(path + ".vq-new"), first([&](const Step& step) { return step.kind == FileStep::kPlace && step.path == path; }));
   }
-  EXPECT_GE(flushes, 1 + Version(2, 5).size());  // the record and every new file
-  EXPECT_LT(firstLive, steps.size());
   EXPECT_EQ(steps.back().kind, FileStep::kRemoveRecord);
-  for (size_t i = 0; i + 1 < steps.size(); ++i) EXPECT_NE(steps[i].kind, FileStep::kRemoveRecord);
+  EXPECT_EQ(first([](const Step& step) { return step.kind == FileStep::kRemoveRecord; }), size - 1);
+}
+
+// A power cut at any step of the finishing step: it is stopped there, every new file it has not
+// flushed yet loses its data (zeros of its size, as a disk's cache leaves it), and the next start
+// leaves one version whole.
+TEST_F(RecordTest, APowerCutAtAnyStepOfTheFinishingStepLeavesOneVersionWhole) {
+  const std::vector<ZipEntry> earlier = Version(1, 4), later = Version(2, 4);
+  size_t stopAt = 0;
+  for (;; ++stopAt) {
+    SCOPED_TRACE("cut at step " + std::to_string(stopAt));
+    SetUp();
+    ASSERT_TRUE(Extract(earlier));
+    WriteBytes(package_, BuildZip(later));
+    bool finishLater = false;
+    ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
+    ASSERT_TRUE(finishLater);
+
+    std::vector<Step> steps;
+    recordedSteps = &steps;
+    flushObserver = RecordFlush;
+    static std::atomic<bool> stop;
+    static size_t cutAt, seen;
+    stop = false;
+    cutAt = stopAt;
+    seen = 0;
+    fileStepFault = [](FileStep, const std::string&) -> DWORD {
+      if (seen++ == cutAt) stop = true;
+      return 0;
+    };
+    FinishInstall(PluginsAnsi(), stop);
+    fileStepFault = nullptr;
+    flushObserver = nullptr;
+    recordedSteps = nullptr;
+    const bool finished = !stop;
+    for (const ZipEntry& entry : later) {
+      if (entry.name.find('/') == std::string::npos) continue;
+      std::wstring relative = base::FromAnsi(entry.name);
+      for (wchar_t& c : relative)
+        if (c == L'/') c = L'\\';
+      const std::string path = Narrow(Plugins(relative));
+      const bool flushed = std::any_of(steps.begin(), steps.end(), [&](const Step& step) { return step.path == "flushed " + path; });
+      if (!flushed && Exists(Plugins(relative))) WriteBytes(Plugins(relative), std::string(entry.data.size(), '\0'));
+    }
+
+    const RecoveryResult recovered = Recover();
+    std::string said;
+    for (const Step& step : steps) said += step.path + "; ";
+    SCOPED_TRACE("recovery " + std::to_string(static_cast<int>(recovered.status)) + " after " + said);
+    EXPECT_TRUE(recovered.status == RecoveryStatus::kKeptNew || recovered.status == RecoveryStatus::kRestored ||
+                recovered.status == RecoveryStatus::kNothing)
+        << static_cast<int>(recovered.status);
+    const std::vector<ZipEntry>& expected =
+        recovered.status == RecoveryStatus::kRestored ? earlier : later;
+    for (const ZipEntry& entry : expected) {
+      std::wstring relative = base::FromAnsi(entry.name);
+      for (wchar_t& c : relative)
+        if (c == L'/') c = L'\\';
+      EXPECT_EQ(ReadBytes(Plugins(relative)), entry.data) << entry.name;
+    }
+    for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-new", L"vorlin_yun_quillo_toolbar.vq-old",
+                                    L"vorlin_yun_quillo_toolbar.rb.vq-old", L"vorlin_yun_quillo_toolbar\\vorlin_yun_quillo_toolbar.vq-id"})
+      EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+    if (finished) break;  // the cut came after the last step
+  }
+  EXPECT_GT(stopAt, 5u) << "the finishing step took fewer steps than it has files";
 }
 
 // ---- The finishing step, left for later ----
