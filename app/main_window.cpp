@@ -17,7 +17,6 @@
 #include "settings.h"
 #include "ui/control.h"
 #include "ui/dpi.h"
-#include "ui/focus.h"
 #include "ui/form.h"
 #include "ui/handles.h"
 #include "ui/message_box.h"
@@ -193,8 +192,9 @@ void OnNotify(const NMHDR& nm) {
     ShowPageOfSelectedTab(SW_HIDE);
   } else if (nm.idFrom == kTabControl1 && nm.code == TCN_SELCHANGE) {
     ShowPageOfSelectedTab(SW_SHOW);
-    // On the page now shown, where the user can see it; the tab strip is no Tab stop.
-    ui::FocusPage(ui::TabPage(mainWindow->tabs, ui::TabControl(mainWindow->tabs).Selected()));
+    // On the tab strip, as designed, by a click or a key alike: the arrow keys then go on to the
+    // next tab, and Tab into the page now shown. The strip is still no Tab stop.
+    SetFocus(mainWindow->tabs);
   } else if (nm.idFrom == kStatus1 && nm.code == NM_CLICK) {
     if (reinterpret_cast<const NMMOUSE&>(nm).dwItemSpec == kUpdateLogPanel)
       ui::OpenWebPage(mainWindow->hwnd, std::wstring(L"http://") + settings::kWebsiteHost + L"/fzgx");

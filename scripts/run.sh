@@ -34,6 +34,12 @@ if [ ! -f "$WINEPREFIX/.vq-demo" ]; then
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   touch "$WINEPREFIX/.vq-demo"
 fi
+# As in the test prefixes, Wine's own unmanaged windows: on a display without a window manager
+# (a bare Xvfb) nobody gives a managed window the keyboard focus, and keys such as Ctrl+Tab reach it
+# only while the pointer is over it. Set at every start, so that a demo prefix made before has it too.
+for setting in Managed Decorated; do
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$setting" /d N /f >/dev/null 2>&1
+done
 
 # The demo SketchUp 2021: a registry entry, its program folder with a stand-in SketchUp.exe that
 # opens a model window when started, and its per-user data folder (without Plugins, which the

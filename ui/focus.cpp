@@ -2,8 +2,6 @@
 
 #include <vector>
 
-#include "ui/form.h"
-
 namespace ui {
 
 namespace {
@@ -51,12 +49,6 @@ HWND NextTabStop(HWND root, HWND from) {
 HWND FocusTarget(HWND root, HWND remembered) {
   if (CanTakeFocus(remembered) && IsChild(root, remembered)) return remembered;
   return NextTabStop(root, remembered);
-}
-
-void FocusPage(HWND page) {
-  Form* form = page ? FormFromWindow(page) : nullptr;
-  if (!form) return;
-  if (HWND target = FocusTarget(page, form->lastFocus)) SetFocus(target);
 }
 
 }  // namespace ui

@@ -18,7 +18,5 @@ HWND NextTabStop(HWND root, HWND from);
 // Where the focus goes back to when it was last on remembered: there when it still can take it,
 // else the stop after it (inside root).
 HWND FocusTarget(HWND root, HWND remembered);
-// Focuses the kit form's control that had the focus last, or its first stop: for a page just shown.
-void FocusPage(HWND page);
 
 }  // namespace ui

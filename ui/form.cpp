@@ -175,21 +175,17 @@ bool TakenByForm(const MSG& msg) {
   return form && form->onKey && IsWindowEnabled(form->hwnd) && form->onKey(*form, msg);
 }
 
-// Dialog navigation would send Enter to the top-level window as IDOK, which a page's button never
-// hears. A button presses once per press of the key, as with Space, not for each repeat.
-bool PressedByEnter(const MSG& msg) {
-  if (msg.wParam != VK_RETURN || !TopForm(msg.hwnd)) return false;
-  HWND button = GetFocus();
-  if (button != msg.hwnd || !IsWindowEnabled(button)) return false;
-  wchar_t cls[16] = {};
-  GetClassNameW(button, cls, 16);
-  const LONG type = GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK;
-  if (lstrcmpiW(cls, WC_BUTTONW) != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)) return false;
-  const bool repeat = (msg.lParam & (1 << 30)) != 0;
-  if (!repeat)
-    SendMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
-                 reinterpret_cast<LPARAM>(button));
-  return true;
+// Enter on the focused control of a kit form is Space to it, whatever its class: a push button, an
+// icon button or the icon group presses, and a control with nothing to press does nothing. Dialog
+// navigation would otherwise send Enter to the top-level window as IDOK, which no page hears, before
+// a control that asks only for characters saw it. Its key down and its key up both become Space's,
+// so a button presses once per press, on the key's release, as with Space.
+void EnterAsSpace(MSG& msg) {
+  if ((msg.message != WM_KEYDOWN && msg.message != WM_KEYUP) || msg.wParam != VK_RETURN) return;
+  if (GetFocus() != msg.hwnd || !TopForm(msg.hwnd)) return;
+  constexpr LPARAM kScanAndExtended = 0x1FF << 16;
+  msg.wParam = VK_SPACE;
+  msg.lParam = (msg.lParam & ~kScanAndExtended) | static_cast<LPARAM>(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC)) << 16;
 }
 // A key meant for a window out of the user's reach (a control of a hidden page) acts on nothing:
 // it is dropped and the focus goes to a control the user sees. Dialog navigation must never get
@@ -263,7 +259,8 @@ bool DispatchUiMessage(MSG& msg) {
     return false;
   }
   if (KeyOutOfReach(msg)) return true;
-  if (msg.message == WM_KEYDOWN && (TakenByForm(msg) || PressedByEnter(msg))) return true;
+  EnterAsSpace(msg);
+  if (msg.message == WM_KEYDOWN && TakenByForm(msg)) return true;
   HWND active = GetActiveWindow();
   if (active && IsDialogMessageW(active, &msg)) return true;
   TranslateMessage(&msg);

@@ -80,8 +80,8 @@ void PostDeferredLoad(Form& form);
 void ShowModal(Form& form, int showCommand);
 void ShowModeless(Form& form, int showCommand);
 // Dispatches one message, offering it to the active window's dialog navigation first; false for
-// WM_QUIT, which it posts again for the loop outside. A key goes first to its top-level form's key
-// handler, and Enter on a focused push button presses it, as Space does.
+// WM_QUIT, which it posts again for the loop outside. Enter on the focused control is Space to it,
+// whatever the control; a key then goes first to its top-level form's key handler.
 bool DispatchUiMessage(MSG& msg);
 // Gives the form the icon resource as its big (48 × 48) and small (32 × 32) icon, both shared.
 void SetFormIcons(Form& form, const wchar_t* resourceName);

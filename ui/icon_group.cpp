@@ -104,7 +104,9 @@ LRESULT CALLBACK IconGroupSubclass(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UI
       return 0;
     }
     case WM_CHAR:
-      if ((wp == L' ' || wp == L'\r') && !record->iconItems.empty()) NotifyItem(hwnd, 0);
+      // Space presses the first item once per press of the key, not for each repeat, as a
+      // button does; the kit hands Enter over as Space.
+      if (wp == L' ' && !(lp & (1 << 30)) && !record->iconItems.empty()) NotifyItem(hwnd, 0);
       return 0;
     case WM_NCDESTROY:
       RemoveWindowSubclass(hwnd, IconGroupSubclass, kIconGroupSubclassId);

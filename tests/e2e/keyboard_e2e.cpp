@@ -1,14 +1,16 @@
 // The program at the keyboard alone, driven from outside with real key presses (SendInput to the
-// foreground window): moving between the tabs with Ctrl+Tab and its companions, Enter on a focused
-// button, the focus kept on what the user sees, and no key that stops the program answering or acts
-// on a page that is not shown.
+// foreground window): moving between the tabs with Ctrl+Tab and its companions, and with the arrow
+// keys from the tab strip, Enter doing what Space does on every control, the focus kept on what the
+// user sees, and no key that stops the program answering or acts on a page that is not shown.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,11 +33,13 @@ class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     // One version with the plug-in in both folders: the install button then asks before anything
-    // is fetched, and the environment check has findings to report.
+    // is fetched, and the environment check has findings to report. A second one has only a
+    // per-user data folder, so that each way of listing versions lists something else.
     ASSERT_TRUE(RemoveDemoVersions());
     ASSERT_FALSE(InstallDemoVersion(kEntry).empty());
     for (DataRoot root : {DataRoot::User, DataRoot::AllUsers})
       ASSERT_TRUE(WriteFileBytes(PluginsFolder(root, kEntry) + L"\\vorlin_yun_quillo_toolbar.rb", "# 1.0\n"));
+    ASSERT_TRUE(AddDataVersion(DataRoot::User, L"SketchUp 2022"));
 
     ASSERT_NO_FATAL_FAILURE(StartLoaded());
   }
@@ -104,6 +108,18 @@ class KeyboardTest : public ::testing::Test {
     return ::testing::AssertionSuccess();
   }
 
+  // The focus is on the tab strip, and only the page of the selected tab shows.
+  ::testing::AssertionResult OnTheStripAt(int tab) const {
+    if (TabSelection(tabs_) != tab || !OnlyPageShown(tab))
+      return ::testing::AssertionFailure() << "tab " << TabSelection(tabs_) << " selected, page " << ShownPage()
+                                           << " shown, not " << tab;
+    HWND focus = FocusedWindow(main_);
+    if (focus != tabs_)
+      return ::testing::AssertionFailure() << "the focus is on " << Text(ClassName(focus)) << " id " << ControlId(focus)
+                                           << ", not on the tab strip";
+    return ::testing::AssertionSuccess();
+  }
+
   // Ctrl+Tab until the tab shows, as a keyboard user goes there.
   void SelectTab(int tab) {
     for (int presses = 0; presses < 3 && TabSelection(tabs_) != tab; ++presses) {
@@ -113,10 +129,13 @@ class KeyboardTest : public ::testing::Test {
     }
     ASSERT_EQ(TabSelection(tabs_), tab);
   }
-  // The same, and the focus then on that page.
+  // The same, and the focus then settled: on the tab strip after a tab change.
   void GoToTab(int tab) {
+    const bool change = TabSelection(tabs_) != tab;
     ASSERT_NO_FATAL_FAILURE(SelectTab(tab));
-    ASSERT_TRUE(WaitUntil([&] { return IsChild(pages_[tab], FocusedWindow(main_)); })) << "the focus stayed off the page";
+    if (change) {
+      ASSERT_TRUE(WaitUntil([&] { return OnTheStripAt(tab); })) << OnTheStripAt(tab).message();
+    }
   }
 
   // The main window's thread takes a sent message within a second.
@@ -127,15 +146,18 @@ class KeyboardTest : public ::testing::Test {
 
   // Presses the key where the focus is, then Tab, and waits until the program has handled both:
   // the key brought a box (the Tab went to the box), or the focus moved on. A box is answered with
-  // its refusal. The main window answers meanwhile, under a box too.
-  void PressAndSettle(WORD key) {
+  // its refusal; boxText, when given, gets its text ("" when none came). The main window answers
+  // meanwhile, under a box too.
+  void PressAndSettle(WORD key, std::wstring* boxText = nullptr) {
     HWND control = FocusedWindow(main_);
     ASSERT_NE(control, nullptr) << "nothing has the focus";
     ASSERT_TRUE(TypeKeys(main_, {key, VK_TAB}));
     ASSERT_TRUE(WaitUntil([&] { return !MessageBoxes(program_.Id()).empty() || FocusedWindow(main_) != control; }))
         << "the key was never handled";
     EXPECT_TRUE(Answers()) << "the main window stopped answering";
+    if (boxText) boxText->clear();
     for (HWND box : MessageBoxes(program_.Id())) {
+      if (boxText) *boxText += ReadMessageBox(box).text;
       if (!AnswerMessageBox(box, IDCANCEL)) {
         ASSERT_TRUE(AnswerMessageBox(box, IDOK));
       }
@@ -144,23 +166,66 @@ class KeyboardTest : public ::testing::Test {
     EXPECT_TRUE(Answers()) << "the main window stopped answering after the box";
   }
 
+  // The ids of the page's Tab stops, as Tab reaches them until it comes back to one.
+  std::vector<int> TabStopsOf(int tab) {
+    std::vector<int> stops;
+    for (int press = 0; press < 20; ++press) {
+      HWND before = FocusedWindow(main_);
+      if (!PressKeys(main_, {VK_TAB}) || !WaitUntil([&] { return FocusedWindow(main_) != before; })) break;
+      HWND focus = FocusedWindow(main_);
+      if (!IsChild(pages_[tab], focus) || std::find(stops.begin(), stops.end(), ControlId(focus)) != stops.end()) break;
+      stops.push_back(ControlId(focus));
+    }
+    return stops;
+  }
+
   Program program_;
   HWND main_ = nullptr, tabs_ = nullptr;
   HWND pages_[3] = {};
 };
 
-// Every control of the three pages that acts when pressed. The switch of the listing comes last:
-// the list it fills may have no selection, which changes what the other buttons say.
+// What a press shows from outside.
+enum class Seen {
+  kNothing,  // no box, the list's selection where it was (a list box: Space presses nothing there)
+  kBox,      // a message box
+  kFolder,   // a folder the shell was asked to explore
+  kUrl,      // a web page the shell was asked to open
+  kWindows,  // the window list lists the SketchUp windows that run at the moment
+  kListing,  // the install page's version list changes (the switch between the ways of listing)
+};
+
+// Every control of the three pages that takes the focus, and what pressing it shows. The window
+// list's refresh comes after the operations, which find no window chosen only while none is
+// listed; the switch of the listing comes last: the list it fills may have no selection, which
+// changes what the other buttons say.
 struct Press {
   int tab;
   int id;
   const char* name;
+  Seen seen;
+  const wchar_t* box = nullptr;  // the box's text, when it does not depend on the machine
 };
+const wchar_t kChooseWindow[] = L"请选中要操作的窗口再操作！";
 const Press kPresses[] = {
-    {0, 105, "启动草图大师"}, {0, 109, "安装/更新插件"}, {1, 102, "卸载插件"}, {1, 106, "插件目录"},
-    {1, 107, "草图目录"},     {1, 108, "环境检测"},      {1, 109, "官方网站"}, {2, 103, "刷新列表"},
-    {2, 104, "重置位置"},     {2, 107, "窗口置顶"},      {2, 108, "取消置顶"}, {2, 109, "禁用窗口"},
-    {2, 110, "解除禁用"},     {2, 111, "抖动窗口"},      {2, 112, "关闭窗口"}, {0, 102, "切换识别方式"},
+    {0, 110, "版本列表", Seen::kNothing},
+    {0, 105, "启动草图大师", Seen::kBox, L"未检测到草图大师程序，请手动运行！"},
+    {0, 109, "安装/更新插件", Seen::kBox, L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？"},
+    {1, 105, "版本列表", Seen::kNothing},
+    {1, 102, "卸载插件", Seen::kBox, L"确定要卸载VorlinQuillo安装器吗？"},
+    {1, 106, "插件目录", Seen::kFolder},
+    {1, 107, "草图目录", Seen::kFolder},  // the version's program folder, which holds no SketchUp.exe here
+    {1, 108, "环境检测", Seen::kBox},     // the report, whatever it finds
+    {1, 109, "官方网站", Seen::kUrl},
+    {2, 102, "窗口列表", Seen::kNothing},
+    {2, 104, "重置位置", Seen::kBox, kChooseWindow},
+    {2, 107, "窗口置顶", Seen::kBox, kChooseWindow},
+    {2, 108, "取消置顶", Seen::kBox, kChooseWindow},
+    {2, 109, "禁用窗口", Seen::kBox, kChooseWindow},
+    {2, 110, "解除禁用", Seen::kBox, kChooseWindow},
+    {2, 111, "抖动窗口", Seen::kBox, kChooseWindow},
+    {2, 112, "关闭窗口", Seen::kBox, kChooseWindow},
+    {2, 103, "刷新列表", Seen::kWindows},
+    {0, 102, "切换识别方式", Seen::kListing},
 };
 
 TEST_F(KeyboardTest, CtrlTabAndCtrlPageKeysMoveBetweenTheThreeTabsAndWrap) {
@@ -186,55 +251,59 @@ TEST_F(KeyboardTest, CtrlTabAndCtrlPageKeysMoveBetweenTheThreeTabsAndWrap) {
   EXPECT_FALSE(Style(tabs_) & WS_TABSTOP);
 }
 
-TEST_F(KeyboardTest, EnterOnAFocusedButtonDoesWhatSpaceDoes) {
-  struct Case {
-    int tab;
-    int buttonId;
-    const wchar_t* name;
-    const wchar_t* box;  // what the press shows
+// A tab change by a click and by Ctrl+Tab alike puts the focus on the tab strip, wherever in the
+// page it was: the arrow keys then move between the tabs, not in the page now shown.
+TEST_F(KeyboardTest, AfterATabChangeTheArrowKeysMoveBetweenTheTabs) {
+  struct Change {
+    const char* how;
+    bool byClick;  // else by Ctrl+Tab
+    int to;
+    WORD away, back;  // the arrow to a neighbouring tab and the one back
   };
-  const Case cases[] = {
-      {0, 109, L"安装/更新插件", L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？"},
-      {1, 108, L"环境检测", nullptr},  // the report, whatever it finds
-      {2, 104, L"重置位置", L"请选中要操作的窗口再操作！"},
+  const Change changes[] = {
+      {"a click on 实用工具", true, 1, VK_RIGHT, VK_LEFT},
+      {"Ctrl+Tab to 窗口管理", false, 2, VK_LEFT, VK_RIGHT},
+      {"a click on 插件管理", true, 0, VK_RIGHT, VK_LEFT},
+      {"Ctrl+Tab to 实用工具", false, 1, VK_LEFT, VK_RIGHT},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(Text(c.name));
-    ASSERT_NO_FATAL_FAILURE(GoToTab(c.tab));
-    HWND button = ChildById(pages_[c.tab], c.buttonId);
-    ASSERT_NE(button, nullptr);
-
-    ASSERT_TRUE(TabTo(button));
-    ASSERT_TRUE(PressKeys(button, {VK_SPACE}));
-    const std::wstring bySpace = TextOfTheBoxThatCame();
-    ASSERT_FALSE(bySpace.empty()) << "Space brought no box";
-    if (c.box) {
-      EXPECT_EQ(bySpace, c.box);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.how);
+    // From a control of the page shown.
+    const int from = TabSelection(tabs_);
+    if (!IsChild(pages_[from], FocusedWindow(main_))) {
+      ASSERT_TRUE(PressKeys(main_, {VK_TAB}));
+      ASSERT_TRUE(WaitUntil([&] { return IsChild(pages_[from], FocusedWindow(main_)); })) << "Tab did not enter the page";
     }
+    ASSERT_TRUE(change.byClick ? ClickTab(tabs_, change.to) : PressKeys(main_, {VK_CONTROL, VK_TAB}));
+    ASSERT_TRUE(WaitUntil([&] { return OnTheStripAt(change.to); })) << OnTheStripAt(change.to).message();
 
-    ASSERT_TRUE(TabTo(button));
-    ASSERT_TRUE(PressKeys(button, {VK_RETURN}));
-    EXPECT_EQ(TextOfTheBoxThatCame(), bySpace) << "Enter did not do what Space did";
+    const int neighbour = change.to + (change.away == VK_RIGHT ? 1 : -1);
+    ASSERT_TRUE(PressKeys(main_, {change.away}));
+    EXPECT_TRUE(WaitUntil([&] { return OnTheStripAt(neighbour); })) << OnTheStripAt(neighbour).message();
+    ASSERT_TRUE(PressKeys(main_, {change.back}));
+    EXPECT_TRUE(WaitUntil([&] { return OnTheStripAt(change.to); })) << OnTheStripAt(change.to).message();
   }
 }
 
-// Where the focus stands after start, after each Ctrl+Tab and after each box: on a shown control of
-// the page that shows, and twelve presses of Tab from there never reach a hidden one.
+// Where the focus stands after start and after each box: on a shown control of the page that
+// shows; after each Ctrl+Tab: on the tab strip. Twelve presses of Tab from there never reach a
+// hidden control, nor the strip, which is no Tab stop.
 TEST_F(KeyboardTest, FocusStaysOnShownControlsOfTheShownPage) {
   struct State {
     const char* name;
     int tab;         // Ctrl+Tab goes there first
     int buttonId;    // pressed with Space to bring a box, 0 for none
     int closeWith;   // the box's answer
+    bool onStrip;    // where the focus is then: the tab strip, or a control of the page
   };
   const State states[] = {
-      {"start", 0, 0, 0},
-      {"Ctrl+Tab to 实用工具", 1, 0, 0},
-      {"Ctrl+Tab to 窗口管理", 2, 0, 0},
-      {"Ctrl+Tab to 插件管理", 0, 0, 0},
-      {"after the overwrite question", 0, 109, IDCANCEL},
-      {"after the environment report", 1, 108, IDOK},
-      {"after 请选中要操作的窗口再操作！", 2, 104, IDOK},
+      {"start", 0, 0, 0, false},
+      {"Ctrl+Tab to 实用工具", 1, 0, 0, true},
+      {"Ctrl+Tab to 窗口管理", 2, 0, 0, true},
+      {"Ctrl+Tab to 插件管理", 0, 0, 0, true},
+      {"after the overwrite question", 0, 109, IDCANCEL, false},
+      {"after the environment report", 1, 108, IDOK, false},
+      {"after 请选中要操作的窗口再操作！", 2, 104, IDOK, false},
   };
   for (const State& state : states) {
     SCOPED_TRACE(state.name);
@@ -249,7 +318,7 @@ TEST_F(KeyboardTest, FocusStaysOnShownControlsOfTheShownPage) {
       ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
       EXPECT_TRUE(WaitUntil([&] { return FocusedWindow(main_) == button; })) << "the focus did not come back";
     }
-    EXPECT_TRUE(FocusOnShownPage());
+    EXPECT_TRUE(state.onStrip ? OnTheStripAt(state.tab) : FocusOnShownPage());
     for (int press = 1; press <= 12; ++press) {
       HWND before = FocusedWindow(main_);
       ASSERT_TRUE(PressKeys(main_, {VK_TAB}));
@@ -259,16 +328,80 @@ TEST_F(KeyboardTest, FocusStaysOnShownControlsOfTheShownPage) {
   }
 }
 
-// Space and Enter on every control of every page, shown: the program goes on answering, a box as
-// much as the main window.
-TEST_F(KeyboardTest, SpaceAndEnterOnEveryControlLeaveTheWindowAnswering) {
+// Enter does on every control of every page what Space does there, seen from outside: the same box,
+// the same folder or web page opened, the window list refreshed, the listing switched, or nothing
+// at all on a list. The table names every Tab stop of every page, and the program goes on
+// answering, a box as much as the main window.
+TEST_F(KeyboardTest, EnterDoesWhatSpaceDoesOnEveryControlOfEveryPage) {
+  for (int tab = 0; tab < 3; ++tab) {
+    ASSERT_NO_FATAL_FAILURE(GoToTab(tab));
+    std::vector<int> stops = TabStopsOf(tab), named;
+    for (const Press& press : kPresses)
+      if (press.tab == tab) named.push_back(press.id);
+    std::sort(stops.begin(), stops.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(stops, named) << "page " << tab << ": the table does not name its Tab stops";
+  }
+
+  HWND listing = ChildById(pages_[0], 110), windows = ChildById(pages_[2], 102);
+  std::optional<wintest::StandIn> sketchUp;
   for (const Press& press : kPresses) {
+    SCOPED_TRACE(press.name);
+    HWND control = ChildById(pages_[press.tab], press.id);
+    std::wstring seen[2];
     for (WORD key : {static_cast<WORD>(VK_SPACE), static_cast<WORD>(VK_RETURN)}) {
-      SCOPED_TRACE(std::string(press.name) + (key == VK_SPACE ? " Space" : " Enter"));
+      SCOPED_TRACE(key == VK_SPACE ? "Space" : "Enter");
+      std::wstring& what = seen[key == VK_RETURN];
+      // The refresh lists a SketchUp window for Space and none for Enter, the window gone meanwhile.
+      if (press.seen == Seen::kWindows) {
+        if (key == VK_SPACE)
+          sketchUp.emplace(L"SketchUp.exe", L"--window --title \"未命名 - SketchUp 2021\" --rect 20 20 400 300");
+        else
+          sketchUp.reset();
+        ASSERT_TRUE(!sketchUp || sketchUp->Started());
+      }
       ASSERT_NO_FATAL_FAILURE(GoToTab(press.tab));
-      ASSERT_TRUE(TabTo(ChildById(pages_[press.tab], press.id)));
-      ASSERT_NO_FATAL_FAILURE(PressAndSettle(key));
+      ASSERT_TRUE(TabTo(control));
+      const std::vector<std::wstring> listed = ListItems(listing);
+      const int selected = ListSelection(control);
+      const size_t folders = OpenedFolders().size(), urls = OpenedUrls().size();
+
+      std::wstring box;
+      ASSERT_NO_FATAL_FAILURE(PressAndSettle(key, &box));
+      switch (press.seen) {
+        case Seen::kNothing:
+          what = box + (ListSelection(control) == selected ? L"" : L"the selection moved");
+          EXPECT_EQ(what, L"");
+          break;
+        case Seen::kBox:
+          what = box;
+          EXPECT_FALSE(what.empty()) << "no box came";
+          if (press.box) {
+            EXPECT_EQ(what, press.box);
+          }
+          break;
+        case Seen::kFolder:
+          what = box + WaitForOpenedFolder(folders).value_or(L"");
+          EXPECT_FALSE(what.empty()) << "no folder was opened";
+          break;
+        case Seen::kUrl:
+          what = box + WaitForOpenedUrl(urls).value_or(L"");
+          EXPECT_FALSE(what.empty()) << "no page was opened";
+          break;
+        case Seen::kWindows: {
+          const std::vector<std::wstring> running = sketchUp ? std::vector<std::wstring>{L"未命名 - SketchUp 2021"}
+                                                             : std::vector<std::wstring>{};
+          what = box + (ListItems(windows) == running ? L"the windows that run" : L"other windows");
+          EXPECT_EQ(what, L"the windows that run");
+          break;
+        }
+        case Seen::kListing:
+          what = box + (ListItems(listing) != listed ? L"switched" : L"the same listing");
+          EXPECT_EQ(what, L"switched");
+          break;
+      }
     }
+    EXPECT_EQ(seen[1], seen[0]) << "Enter did not do what Space did";
   }
 }
 

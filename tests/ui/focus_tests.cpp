@@ -95,22 +95,6 @@ TEST_F(FocusTest, TabStopsAreTheEnabledControlsOfTheShownPageOnly) {
   EXPECT_EQ(ui::FirstTabStop(main_->hwnd), nullptr);
 }
 
-TEST_F(FocusTest, APageShownGetsTheFocusWhereItLastWas) {
-  ShowWindow(shown_->hwnd, SW_HIDE);
-  ShowWindow(hidden_->hwnd, SW_SHOW);
-  ui::FocusPage(hidden_->hwnd);
-  EXPECT_EQ(GetFocus(), Button(201));
-  SetFocus(Button(202));
-  ShowWindow(hidden_->hwnd, SW_HIDE);
-  ShowWindow(shown_->hwnd, SW_SHOW);
-  ui::FocusPage(shown_->hwnd);
-  EXPECT_EQ(GetFocus(), Button(101));
-  ShowWindow(shown_->hwnd, SW_HIDE);
-  ShowWindow(hidden_->hwnd, SW_SHOW);
-  ui::FocusPage(hidden_->hwnd);
-  EXPECT_EQ(GetFocus(), Button(202));
-}
-
 TEST_F(FocusTest, DisablingTheFocusedControlMovesTheFocusToTheNextStop) {
   SetFocus(Button(103));
   ASSERT_EQ(GetFocus(), Button(103));

@@ -238,7 +238,7 @@ TEST(Controls, SelectedListTextIsEmptyWithoutSelection) {
   DestroyWindow(form->hwnd);
 }
 
-TEST(IconGroup, ClickOnItemNotifiesParentWithTheItemIndex) {
+TEST(IconGroup, ClickOnItemNotifiesParentWithTheItemIndexAndSpaceWithTheFirst) {
   static int notified = -1;
   struct Handler {
     static bool Proc(ui::Form&, UINT msg, WPARAM wp, LPARAM lp, LRESULT&) {
@@ -262,6 +262,14 @@ TEST(IconGroup, ClickOnItemNotifiesParentWithTheItemIndex) {
   EXPECT_EQ(notified, 1);
   SendMessageW(group, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(side / 2, side / 2));
   SendMessageW(group, WM_LBUTTONUP, 0, MAKELPARAM(side / 2, side / 2));
+  EXPECT_EQ(notified, 0);
+
+  // Space presses the first item once per press of the key: its repeats, held down, press nothing.
+  const LPARAM spaceScan = static_cast<LPARAM>(MapVirtualKeyW(VK_SPACE, MAPVK_VK_TO_VSC)) << 16;
+  notified = -1;
+  SendMessageW(group, WM_CHAR, L' ', 1 | spaceScan | 1 << 30);
+  EXPECT_EQ(notified, -1) << "a repeat pressed the item";
+  SendMessageW(group, WM_CHAR, L' ', 1 | spaceScan);
   EXPECT_EQ(notified, 0);
   DestroyWindow(form->hwnd);
 }
