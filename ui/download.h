@@ -45,9 +45,11 @@ struct DownloadControl {
   DWORD readBufferSize = 4096;
   // How long connecting, sending, or waiting for the next bytes may take before the download ends.
   DWORD timeoutMs = 30000;
-  // How long the whole download, across its redirects, may go without its body coming on before it
-  // ends: the timeouts above are per operation, and a server that drips its header block, or a
-  // handshake that never ends, passes them all.
+  // How long the whole download, across its redirects, may go without a read that brings bytes of
+  // the body before it ends: the timeouts above are per operation, and a server that drips its
+  // header block, or a handshake that never ends, passes them all. A read waits to fill its
+  // buffer, so with 64 KB reads a body slower than about 550 bytes a second counts as none.
+  // The time in the handlers is not counted.
   DWORD progressTimeoutMs = 120000;
   ResponseStatusHandler onResponseStatus = nullptr;
   HeadersHandler onHeaders = nullptr;
@@ -59,8 +61,8 @@ struct DownloadControl {
 };
 
 // Sets the handler of the event named in any case ("ResponseStatus", "Headers", "DownloadBegin",
-// "FileDownload", "DownloadComplete", "INTERNETSTATUS", "DownloadError"). False, and nothing set, when the name is not that of an
-// event of the handler's kind.
+// "FileDownload", "DownloadComplete", "INTERNETSTATUS", "DownloadError"). False, and nothing set,
+// when the name is not that of an event of the handler's kind.
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, ResponseStatusHandler handler);
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, HeadersHandler handler);
 bool SetDownloadHandler(DownloadControl& control, const std::wstring& eventName, DownloadBeginHandler handler);
