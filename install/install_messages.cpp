@@ -49,8 +49,26 @@ Reason ResultReason(const InstallOutcome& outcome) {
   switch (outcome.result) {
     case InstallResult::kServerUnreachable:
       return {nullptr, L"无法连接下载服务器，请检查网络连接后重试。"};
+    case InstallResult::kServerNotFound:
+      return {nullptr, L"找不到下载服务器，请检查网络连接后重试。"};
+    case InstallResult::kConnectionRefused:
+      return {nullptr, L"下载服务器拒绝连接，请稍后重试。"};
+    case InstallResult::kServerSilent:
+      return {nullptr, L"下载服务器长时间没有响应，请稍后重试。"};
+    case InstallResult::kCertificateUntrusted:
+      return {nullptr, L"下载服务器的安全证书不受信任，为安全起见已停止下载。"};
+    case InstallResult::kCertificateExpired:
+      return {nullptr, L"下载服务器的安全证书不在有效期内，请检查电脑的日期和时间后重试。"};
+    case InstallResult::kSecureConnectionFailed:
+      return {nullptr, L"无法与下载服务器建立安全连接，已停止下载。"};
+    case InstallResult::kTooManyRedirects:
+      return {nullptr, L"下载服务器不断重定向，未能提供插件安装包，请稍后重试。"};
     case InstallResult::kServerError:
       return {nullptr, L"下载服务器未能提供插件安装包，请稍后重试。"};
+    // Sent again, the package comes the same way: nothing the user can retry helps.
+    case InstallResult::kDownloadEncodingRefused:
+      return {L"下载服务器以本工具无法接受的压缩方式（", L"下载服务器以本工具无法接受的压缩方式发送了安装包，请联系插件提供方。",
+              L"）发送了安装包，请联系插件提供方。"};
     case InstallResult::kDownloadCut:
       return {nullptr, L"下载中断，安装包未能完整下载，请检查网络后重试。"};
     case InstallResult::kDownloadTooLarge:

@@ -1,6 +1,7 @@
 #include "install/install_package.h"
 
 #include <windows.h>
+#include <wininet.h>
 
 #include <atomic>
 #include <mutex>
@@ -15,15 +16,53 @@
 #include "install/archive/package_extract.h"
 #include "install/ensure_plugins_folder.h"
 
+namespace {
+
+constexpr uint32_t kDecodingFailed = 12175;  // ERROR_INTERNET_DECODING_FAILED; mingw-w64's wininet.h lacks it
+
+// Why no response that could be the package came, from the error that ended the download.
+InstallResult Unreached(uint32_t error) {
+  switch (error) {
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+      return InstallResult::kServerNotFound;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+      return InstallResult::kConnectionRefused;
+    case ERROR_INTERNET_TIMEOUT:
+      return InstallResult::kServerSilent;
+    case ERROR_INTERNET_INVALID_CA:
+    case ERROR_INTERNET_SEC_CERT_CN_INVALID:
+    case ERROR_INTERNET_SEC_CERT_ERRORS:
+    case ERROR_INTERNET_SEC_CERT_REV_FAILED:
+    case ERROR_INTERNET_SEC_INVALID_CERT:
+    case ERROR_INTERNET_SEC_CERT_REVOKED:
+      return InstallResult::kCertificateUntrusted;
+    case ERROR_INTERNET_SEC_CERT_DATE_INVALID:
+      return InstallResult::kCertificateExpired;
+    case ERROR_INTERNET_SECURITY_CHANNEL_ERROR:
+      return InstallResult::kSecureConnectionFailed;
+    case ERROR_HTTP_REDIRECT_FAILED:
+      return InstallResult::kTooManyRedirects;
+    default:
+      return InstallResult::kServerUnreachable;
+  }
+}
+
+}  // namespace
+
 InstallResult JudgeDownload(const DownloadRecord& download) {
-  if (download.statusCode == 0) return InstallResult::kServerUnreachable;
+  // When the last response that came is a redirect, the error says why the way on ended there.
+  const bool redirected = download.statusCode >= 300 && download.statusCode <= 399;
+  if (download.statusCode == 0 || (redirected && download.error != 0)) return Unreached(download.error);
   if (download.statusCode < 200 || download.statusCode > 299) return InstallResult::kServerError;
+  if (download.error == kDecodingFailed) return InstallResult::kDownloadEncodingRefused;
   if (download.writeError == ERROR_DISK_FULL || download.writeError == ERROR_HANDLE_DISK_FULL)
     return InstallResult::kDownloadNoSpace;
   if (download.writeError != 0) return InstallResult::kDownloadCannotWrite;
   if (download.overLimit) return InstallResult::kDownloadTooLarge;
-  // WinINet ends a body that falls short of its length without an error, and a cut body can still
-  // open as an archive when it ends right after a stored inner one.
+  // A read that failed or timed out; otherwise WinINet ends a body that falls short of its length
+  // without an error, and a cut body can still open as an archive when it ends right after a
+  // stored inner one.
+  if (download.error != 0) return InstallResult::kDownloadCut;
   if (download.announcedLength != 0 && download.received != download.announcedLength)
     return InstallResult::kDownloadCut;
   return InstallResult::kInstalled;

@@ -19,12 +19,22 @@ struct DownloadRecord {
   uint64_t received = 0;         // the bytes that FileDownload brought
   bool overLimit = false;        // no Content-Length, and more came than a package may be: reading stopped
   uint32_t writeError = 0;       // why a write to the temporary package file failed; 0 when none did
+  uint32_t error = 0;            // why the download control ended before the body's end; 0 when it did not
+  std::string encoding;          // the Content-Encoding of a body the control refused to deliver
 };
 
 enum class InstallResult {
   kInstalled,
-  kServerUnreachable,     // no response with a status line came: refused, reset, silent, or no HTTP
+  kServerUnreachable,     // no response with a status line came, for a reason not named below
+  kServerNotFound,        // the server's name does not resolve
+  kConnectionRefused,     // the server did not take the connection
+  kServerSilent,          // the server went silent, or the download made no progress for too long
+  kCertificateUntrusted,  // an https server's certificate is not trusted
+  kCertificateExpired,    // an https server's certificate is outside its dates (or the computer's clock is)
+  kSecureConnectionFailed,  // no secure connection could be made with an https server
+  kTooManyRedirects,      // the server went on redirecting past the limit
   kServerError,           // the response's status is not a success (404, 500, ...)
+  kDownloadEncodingRefused,  // the body came compressed, which the install cannot take; subject: the coding
   kDownloadCut,           // the body is not as long as its Content-Length announced
   kDownloadTooLarge,      // no Content-Length, and the body went on past what a package may be
   kDownloadNoSpace,       // the temporary package file could not take the body: the disk is full

@@ -39,6 +39,11 @@ void OnResponseStatus(void*, uint32_t statusCode, const char* statusLine) {
 
 void OnDownloadHeaders(void*, const char* text, int length) { state.download.headers.assign(text, length); }
 
+void OnDownloadError(void*, uint32_t error, const char* detail, int length) {
+  state.download.error = error;
+  state.download.encoding.assign(detail, length);
+}
+
 void OnDownloadBegin(void*, uint32_t contentLength) {
   state.download.announcedLength = contentLength;
   state.shownProgress = 0;
@@ -96,6 +101,7 @@ void CompleteInstall(void* file) {
   const DownloadRecord download = FinishedDownload();
   InstallOutcome outcome{JudgeDownload(download)};
   if (outcome.result == InstallResult::kDownloadCannotWrite) outcome.subject = base::FromAnsi(TempPackagePath());
+  if (outcome.result == InstallResult::kDownloadEncodingRefused) outcome.subject = base::FromAnsi(download.encoding);
   const bool extract = outcome.result == InstallResult::kInstalled;
 
   std::wstring entry;
@@ -188,6 +194,7 @@ void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& p
   ui::SetDownloadHandler(winInet1, L"DownloadBegin", OnDownloadBegin);
   ui::SetDownloadHandler(winInet1, L"FileDownload", OnFileDownload);
   ui::SetDownloadHandler(winInet1, L"DownloadComplete", OnDownloadComplete);
+  ui::SetDownloadHandler(winInet1, L"DownloadError", OnDownloadError);
 }
 
 void SetUnannouncedDownloadLimit(uint64_t bytes) { state.unannouncedLimit = bytes; }

@@ -51,8 +51,8 @@ struct DownloadPage {
 // the 20 MB package), and still a small buffer (bench/download.sh has the figures).
 constexpr DWORD kPackageReadBytes = 64 * 1024;
 
-// Sets WinInet1's settings and its handlers (Headers, DownloadBegin, FileDownload,
-// DownloadComplete), which report to page.
+// Sets WinInet1's settings and its handlers (ResponseStatus, Headers, DownloadBegin, FileDownload,
+// DownloadError, DownloadComplete), which report to page.
 void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page);
 
 // The most a download without Content-Length may bring before it is stopped as too large: 512 MiB

@@ -22,6 +22,7 @@
 #include "settings.h"
 #include "support/download_host.h"
 #include "support/http_server.h"
+#include "ui/download.h"
 
 namespace driver {
 namespace {
@@ -1014,6 +1015,30 @@ TEST_F(InstallPageE2eTest, NotFoundShowsTheStatusLineAndTheNextDownloadReplacesT
   EXPECT_EQ(ClickInstallAndAnswer().text, kSucceeded);
   ExpectIdle();
   ExpectInstalled(plugins, files);
+  EXPECT_FALSE(PathExists(TempPackageFile()));
+}
+
+// A server that redirects the package's address to itself (nginx's "return 302" to the same path),
+// which Wine's WinINet would ask for ever: the download ends after the limit of redirects with a
+// sentence that says so and the last redirect's header block, the page is idle again, the Plugins
+// folder as it was, and the server was asked a bounded number of times.
+TEST_F(InstallPageE2eTest, ARedirectLoopEndsWithItsSentenceAfterABoundedNumberOfRequests) {
+  const std::wstring entry = L"SketchUp 2021";
+  ASSERT_FALSE(InstallDemoVersion(entry, standIn_).empty());
+  const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
+  PlantEarlierInstall(plugins);
+  const auto before = ziptest::TakeSnapshot(plugins);
+  server_->Route(kPackagePath, vqtest::Response::Redirect(kPackagePath));
+  ASSERT_NO_FATAL_FAILURE(StartLoaded());
+
+  MessageBoxContent box = InstallOverEarlier();
+  EXPECT_EQ(box.caption, kFailedCaption);
+  EXPECT_EQ(box.text.rfind(L"下载服务器不断重定向，未能提供插件安装包，请稍后重试。\r\n\r\nHTTP/1.1 302 Found\r\n", 0), 0u)
+      << Text(box.text);
+  EXPECT_NE(box.text.find(L"\r\nLocation: /khd/vorlin_yun_quillo_toolbar.rbz\r\n"), std::wstring::npos) << Text(box.text);
+  ExpectIdle();
+  EXPECT_EQ(Requests(), static_cast<size_t>(ui::kMaxRedirects + 1));
+  EXPECT_EQ(ziptest::TakeSnapshot(plugins), before);
   EXPECT_FALSE(PathExists(TempPackageFile()));
 }
 

@@ -112,8 +112,26 @@ Response Response::Status(int code, const std::string& reason, std::string html)
 }
 
 Response Response::Redirect(const std::string& location, int code) {
-  Response r = Status(code, code == 301 ? "Moved Permanently" : "Found", "<html><body>moved</body></html>");
+  const char* reason = code == 301   ? "Moved Permanently"
+                       : code == 303 ? "See Other"
+                       : code == 307 ? "Temporary Redirect"
+                       : code == 308 ? "Permanent Redirect"
+                                     : "Found";
+  Response r = Status(code, reason, "<html><body>moved</body></html>");
   r.WithHeader("Location", location);
+  return r;
+}
+
+Response Response::Gzip(const std::string& body) {
+  Response r = Ok(GzipEncoded(body));
+  r.WithHeader("Content-Encoding", "gzip");
+  return r;
+}
+
+Response Response::Raw(std::string bytes) {
+  Response r;
+  r.sendHead = false;
+  r.body = std::move(bytes);
   return r;
 }
 
@@ -184,6 +202,31 @@ std::string Response::Head() const {
   std::string head = statusLine + "\r\n";
   for (const auto& [name, value] : headers) head += name + ": " + value + "\r\n";
   return head + "\r\n";
+}
+
+std::string GzipEncoded(const std::string& body) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char byte : body) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  crc = ~crc;
+  const auto little = [](std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  std::string gz("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);  // deflate, no name, unknown system
+  size_t at = 0;
+  do {  // a stored block holds at most 65535 bytes; the last one has its first bit set
+    const size_t n = std::min<size_t>(body.size() - at, 65535);
+    gz += static_cast<char>(at + n == body.size() ? 1 : 0);
+    little(gz, static_cast<uint32_t>(n), 2);
+    little(gz, static_cast<uint32_t>(~n & 0xFFFF), 2);
+    gz.append(body, at, n);
+    at += n;
+  } while (at < body.size());
+  little(gz, crc, 4);
+  little(gz, static_cast<uint32_t>(body.size()), 4);
+  return gz;
 }
 
 // --- RecordedRequest ---
@@ -277,6 +320,11 @@ bool HttpServer::WaitForRequests(size_t count, int timeoutMs) const {
   return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
 }
 
+bool HttpServer::WaitForClientsGone(size_t count, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return clientsGone_ >= count; });
+}
+
 void HttpServer::Release() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -359,7 +407,13 @@ void HttpServer::Play(uintptr_t socket, const Response& response) {
       CloseWithReset(s);
       break;
     case Response::Ending::Stall:
-      if (connected) WaitWhileClientStays(s);
+      if (connected && WaitWhileClientStays(s)) {
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          ++clientsGone_;
+        }
+        changed_.notify_all();
+      }
       ::closesocket(s);
       break;
   }
@@ -425,12 +479,13 @@ std::string HttpServer::ReadRequestHead(uintptr_t socket) const {
 
 // Holds the connection open without sending until the client goes, the server stops, or the
 // longest stall allowed has passed.
-void HttpServer::WaitWhileClientStays(uintptr_t socket) const {
+bool HttpServer::WaitWhileClientStays(uintptr_t socket) const {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.maxStallMs);
   char discard[1024];
   while (WaitReadable(socket, deadline) == Wait::Ready) {
-    if (::recv(static_cast<SOCKET>(socket), discard, sizeof discard, 0) <= 0) return;
+    if (::recv(static_cast<SOCKET>(socket), discard, sizeof discard, 0) <= 0) return true;
   }
+  return false;
 }
 
 }  // namespace vqtest

@@ -41,7 +41,12 @@ struct Response {
   static Response Ok(std::string body, std::string contentType = "application/octet-stream");
   static Response OkWithoutLength(std::string body);  // the body ends with the connection
   static Response Status(int code, const std::string& reason, std::string html);
-  static Response Redirect(const std::string& location, int code = 302);
+  static Response Redirect(const std::string& location, int code = 302);  // 301, 302, 303, 307 or 308
+  // The body gzip-encoded (GzipEncoded), with Content-Encoding: gzip and its length, as nginx's
+  // gzip_static always sends a package whatever the client asks for.
+  static Response Gzip(const std::string& body);
+  // Exactly these bytes, with no head of the server's own: a head held or cut where a test needs it.
+  static Response Raw(std::string bytes);
   static Response Chunked(const std::string& body, size_t chunkSize);
   // Declares declaredLength in Content-Length and sends only the body, then closes.
   static Response ShortBody(std::string body, size_t declaredLength);
@@ -62,6 +67,9 @@ struct Response {
   // The status line, the header lines and the empty line, as they go out.
   std::string Head() const;
 };
+
+// The body in gzip's format (RFC 1952), its data in stored deflate blocks.
+std::string GzipEncoded(const std::string& body);
 
 struct RecordedRequest {
   std::string requestLine;
@@ -98,6 +106,9 @@ class HttpServer {
   std::vector<RecordedRequest> Requests() const;
   // True once at least count requests have come, false after timeoutMs.
   bool WaitForRequests(size_t count, int timeoutMs) const;
+  // True once the clients of at least count stalled responses have closed their connection, false
+  // after timeoutMs: a client that is done with a response shows it so.
+  bool WaitForClientsGone(size_t count, int timeoutMs) const;
   // Lets a held response go on past its next hold; a release that comes first is kept for it.
   void Release();
 
@@ -113,7 +124,8 @@ class HttpServer {
   enum class Wait { Ready, TimedOut, Stopped };
   Wait WaitReadable(uintptr_t socket, std::chrono::steady_clock::time_point deadline) const;
   std::string ReadRequestHead(uintptr_t socket) const;
-  void WaitWhileClientStays(uintptr_t socket) const;
+  // True when the client went.
+  bool WaitWhileClientStays(uintptr_t socket) const;
 
   ServerOptions options_;
   bool winsockStarted_ = false;
@@ -127,6 +139,7 @@ class HttpServer {
   std::map<std::string, Response> routes_;
   std::vector<RecordedRequest> requests_;
   int releases_ = 0;  // given by Release and not yet used by a hold
+  size_t clientsGone_ = 0;
   std::vector<std::thread> connections_;
 };
 

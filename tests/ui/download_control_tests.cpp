@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -33,7 +34,7 @@ std::string Pattern(size_t length) {
 }
 
 struct Event {
-  char kind;  // 'S' status, 'H' headers, 'B' begin, 'C' chunk, 'E' complete
+  char kind;  // 'S' status, 'H' headers, 'B' begin, 'C' chunk, 'X' error, 'E' complete
   void* caller;
   std::string bytes;
   uint64_t received = 0;
@@ -50,6 +51,7 @@ struct Recorder {
   std::vector<uint32_t> statuses;
   std::vector<base::UniqueHandle> completedOn;  // the threads that raised DownloadComplete
   int stopAfterChunks = 0;  // 0: never ask the control to stop
+  int chunkHandlerMs = 0;   // how long the page takes over each chunk
 
   void Add(Event event) {
     {
@@ -85,6 +87,13 @@ struct Recorder {
     for (const auto& c : Chunks()) body += c.bytes;
     return body;
   }
+  // The DownloadError event; kind '-' when none came.
+  Event Error() {
+    for (const auto& e : Events()) {
+      if (e.kind == 'X') return e;
+    }
+    return Event{'-', nullptr, {}};
+  }
 };
 
 Recorder& Of(void* caller) { return *static_cast<Recorder*>(caller); }
@@ -108,6 +117,7 @@ int OnChunk(void* caller, const char* chunk, int length, uint64_t received, uint
   e.contentLength = contentLength;
   Recorder& recorder = Of(caller);
   recorder.Add(e);
+  if (recorder.chunkHandlerMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(recorder.chunkHandlerMs));
   std::lock_guard<std::mutex> lock(recorder.mutex);
   int chunks = 0;
   for (const auto& each : recorder.events) chunks += each.kind == 'C';
@@ -126,6 +136,11 @@ void OnComplete(void* caller, const char* data, size_t length) {
   }
   recorder.Add(e);
 }
+void OnError(void* caller, uint32_t error, const char* detail, int length) {
+  Event e{'X', caller, std::string(detail, static_cast<size_t>(length))};
+  e.received = error;
+  Of(caller).Add(e);
+}
 void OnStatus(void* caller, uint32_t status, const void*, uint32_t) {
   Recorder& recorder = Of(caller);
   std::lock_guard<std::mutex> lock(recorder.mutex);
@@ -138,6 +153,7 @@ ui::DownloadControl RecordingControl() {
   ui::SetDownloadHandler(control, L"DownloadBegin", OnBegin);
   ui::SetDownloadHandler(control, L"FileDownload", OnChunk);
   ui::SetDownloadHandler(control, L"DownloadComplete", OnComplete);
+  ui::SetDownloadHandler(control, L"DownloadError", OnError);
   return control;
 }
 
@@ -218,6 +234,8 @@ TEST_F(DownloadTest, SendsTheRequestTheInstallPageMakes) {
   EXPECT_EQ(r.Header("Referer"), nullptr);
   EXPECT_EQ(r.Header("Authorization"), nullptr);
   EXPECT_EQ(r.Header("If-Modified-Since"), nullptr) << "a reload never asks a cache's question";
+  ASSERT_NE(r.Header("Accept-Encoding"), nullptr);
+  EXPECT_EQ(*r.Header("Accept-Encoding"), "identity");
   RecordProperty("request", r.raw);
 }
 
@@ -448,7 +466,10 @@ TEST_F(DownloadTest, ServerThatNeverAnswersEndsAfterTheTimeoutWithNoData) {
   server.Route(kPackagePath, Response::Silent());
   const long long elapsed = Download(PackageUrl());
 
-  EXPECT_EQ(recorder->Sequence(), "E");
+  EXPECT_EQ(recorder->Sequence(), "XE");
+  // Windows' WinINet says that the wait timed out; Wine's that the connection was aborted.
+  EXPECT_THAT(recorder->Error().received,
+              testing::AnyOf(uint64_t{ERROR_INTERNET_TIMEOUT}, uint64_t{ERROR_INTERNET_CONNECTION_ABORTED}));
   EXPECT_GE(elapsed, 1400);
   EXPECT_LT(elapsed, 10000);
 }
@@ -502,16 +523,18 @@ TEST_F(DownloadTest, UnreachableServerEndsWithCompleteAlone) {
   gone.Stop();  // nothing listens on that port any more
   Download(url);
 
-  EXPECT_EQ(recorder->Sequence(), "E");
-  EXPECT_EQ(recorder->Events().at(0).caller, recorder.get());
-  EXPECT_EQ(recorder->Events().at(0).completeData, nullptr);
+  EXPECT_EQ(recorder->Sequence(), "XE");
+  EXPECT_EQ(recorder->Error().received, uint64_t{ERROR_INTERNET_CANNOT_CONNECT});
+  EXPECT_EQ(recorder->Events().at(1).caller, recorder.get());
+  EXPECT_EQ(recorder->Events().at(1).completeData, nullptr);
 }
 
 TEST_F(DownloadTest, AddressThatIsNotHttpEndsWithCompleteAlone) {
   for (const wchar_t* url : {L"ftp://127.0.0.1/p", L"", L"http:///p"}) {
     NewRecorder();
     Download(url);
-    EXPECT_EQ(recorder->Sequence(), "E") << url;
+    EXPECT_EQ(recorder->Sequence(), "XE") << url;
+    EXPECT_EQ(recorder->Error().received, uint64_t{ERROR_INTERNET_INVALID_URL}) << url;
   }
 }
 
@@ -595,12 +618,14 @@ TEST(SetDownloadHandler, MatchesEventNamesInAnyCaseAndRefusesOtherKinds) {
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"fileDownload", OnChunk));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"downloadcomplete", OnComplete));
   EXPECT_TRUE(ui::SetDownloadHandler(control, L"InternetStatus", OnStatus));
+  EXPECT_TRUE(ui::SetDownloadHandler(control, L"downloaderror", OnError));
   EXPECT_EQ(control.onResponseStatus, OnResponseStatus);
   EXPECT_EQ(control.onHeaders, OnHeaders);
   EXPECT_EQ(control.onDownloadBegin, OnBegin);
   EXPECT_EQ(control.onFileDownload, OnChunk);
   EXPECT_EQ(control.onDownloadComplete, OnComplete);
   EXPECT_EQ(control.onInternetStatus, OnStatus);
+  EXPECT_EQ(control.onDownloadError, OnError);
 
   ui::DownloadControl untouched;
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"DownloadBegin", OnHeaders));
@@ -611,11 +636,15 @@ TEST(SetDownloadHandler, MatchesEventNamesInAnyCaseAndRefusesOtherKinds) {
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Header", OnHeaders));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers ", OnHeaders));
   EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"", OnComplete));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"DownloadError", OnStatus));
+  EXPECT_FALSE(ui::SetDownloadHandler(untouched, L"Headers", OnError));
   EXPECT_EQ(untouched.onResponseStatus, nullptr);
   EXPECT_EQ(untouched.onHeaders, nullptr);
   EXPECT_EQ(untouched.onDownloadBegin, nullptr);
   EXPECT_EQ(untouched.onFileDownload, nullptr);
   EXPECT_EQ(untouched.onDownloadComplete, nullptr);
+  EXPECT_EQ(untouched.onInternetStatus, nullptr);
+  EXPECT_EQ(untouched.onDownloadError, nullptr);
 }
 
 // A control as made, without a timeout of the test's: the request line and the 4096-byte chunks
@@ -624,7 +653,246 @@ TEST_F(DownloadTest, ADefaultControlGivesUpOnAServerThatNeverAnswers) {
   server.Route(kPackagePath, Response::Silent());
   Start(PackageUrl());
   EXPECT_TRUE(recorder->WaitForComplete(120000)) << "still waiting; events " << recorder->Sequence();
-  EXPECT_EQ(recorder->Sequence(), "E");
+  EXPECT_EQ(recorder->Sequence(), "XE");
+}
+
+
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// Every redirect code, to a path, a name beside the package, another server, with or without its
+// scheme, leads to the package: Wine's WinINet follows no 308 itself. The headers are the final
+// response's, and every request asks for the identity coding.
+TEST_F(DownloadTest, EveryKindOfRedirectIsFollowed) {
+  HttpServer other;
+  ASSERT_TRUE(other.Start());
+  const std::string body = Pattern(5000);
+  server.Route("/khd/elsewhere.rbz", Response::Ok(body));
+  other.Route("/p.rbz", Response::Ok(body));
+  const std::string otherHost = "127.0.0.1:" + std::to_string(other.Port());
+  struct RedirectCase {
+    int code;
+    std::string location;
+    HttpServer* answers;
+    const char* path;  // of the request that brought the package
+  } cases[] = {
+      {301, "/khd/elsewhere.rbz", &server, "/khd/elsewhere.rbz"},
+      {302, "elsewhere.rbz", &server, "/khd/elsewhere.rbz"},
+      {303, "../khd/./elsewhere.rbz#part", &server, "/khd/elsewhere.rbz"},
+      {307, "http://" + otherHost + "/p.rbz", &other, "/p.rbz"},
+      {308, "//" + otherHost + "/p.rbz", &other, "/p.rbz"},
+  };
+  for (const RedirectCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " to " + c.location);
+    server.Route(kPackagePath, Response::Redirect(c.location, c.code));
+    const size_t before = server.Requests().size() + other.Requests().size();
+    NewRecorder();
+    Download(PackageUrl());
+    EXPECT_EQ(recorder->Body(), body);
+    EXPECT_EQ(recorder->Error().kind, '-');
+    const auto events = recorder->Events();
+    ASSERT_EQ(events.at(0).kind, 'H');
+    EXPECT_EQ(events[0].bytes.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << "the headers are the final response's";
+    EXPECT_EQ(server.Requests().size() + other.Requests().size(), before + 2);
+    EXPECT_EQ(c.answers->Requests().back().Path(), c.path);
+  }
+  for (const HttpServer* each : {&server, &other}) {
+    for (const auto& request : each->Requests()) {
+      const std::string* coding = request.Header("Accept-Encoding");
+      ASSERT_NE(coding, nullptr) << request.raw;
+      EXPECT_EQ(*coding, "identity");
+    }
+  }
+}
+
+// A redirect loop never ends by itself, and Wine's WinINet follows one for ever: the control stops
+// at one redirect more than kMaxRedirects, with that redirect's status and headers, so that the
+// page can say what the server does. A chain as long as the limit still brings the package.
+TEST_F(DownloadTest, RedirectsEndOneAfterTheLimit) {
+  ASSERT_TRUE(ui::SetDownloadHandler(control, L"ResponseStatus", OnResponseStatus));
+  HttpServer other;
+  ASSERT_TRUE(other.Start());
+  const std::string body = Pattern(3000);
+  const int codes[] = {301, 302, 303, 307, 308};
+  // /chain<n>/0 redirects to /chain<n>/1 and on; /chain<n>/<n> is the package.
+  const auto chain = [&](int redirects) {
+    const std::string prefix = "/chain" + std::to_string(redirects) + "/";
+    for (int i = 0; i < redirects; ++i)
+      server.Route(prefix + std::to_string(i), Response::Redirect(prefix + std::to_string(i + 1), codes[i % 5]));
+    server.Route(prefix + std::to_string(redirects), Response::Ok(body));
+    return server.Url(prefix + "0");
+  };
+  const std::wstring toOther = other.Url("/loop");
+  const std::wstring back = PackageUrl();
+  struct LimitCase {
+    const char* name;
+    std::wstring url;
+    Response first;  // what the package's address answers
+    bool brings;
+  } cases[] = {
+      {"a redirect to itself", PackageUrl(), Response::Redirect(kPackagePath), false},
+      {"a 308 to itself", PackageUrl(), Response::Redirect(kPackagePath, 308), false},
+      {"between two ports", PackageUrl(), Response::Redirect(Narrow(toOther), 307), false},
+      {"a chain one longer than the limit", chain(ui::kMaxRedirects + 1), Response::Ok("unused"), false},
+      {"a chain as long as the limit", chain(ui::kMaxRedirects), Response::Ok("unused"), true},
+  };
+  other.Route("/loop", Response::Redirect(Narrow(back), 302));
+  for (LimitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route(kPackagePath, c.first);
+    const size_t before = server.Requests().size() + other.Requests().size();
+    NewRecorder();
+    Download(c.url);
+    EXPECT_EQ(server.Requests().size() + other.Requests().size(), before + ui::kMaxRedirects + 1)
+        << "the requests are bounded";
+    if (c.brings) {
+      EXPECT_EQ(recorder->Body(), body);
+      EXPECT_EQ(recorder->Error().kind, '-');
+      continue;
+    }
+    ASSERT_EQ(recorder->Sequence(), "SHXE");
+    EXPECT_EQ(recorder->Error().received, uint64_t{ERROR_HTTP_REDIRECT_FAILED});
+    const auto events = recorder->Events();
+    EXPECT_EQ(events[0].bytes.substr(0, 11), "HTTP/1.1 30") << events[0].bytes;
+    EXPECT_NE(events[1].bytes.find("\r\nLocation: "), std::string::npos) << events[1].bytes;
+  }
+}
+
+// A request that cannot be sent ends with its own error, not with one word for all; after a
+// redirect, that redirect's status and headers come first, as the last response that came.
+TEST_F(DownloadTest, ARequestThatCannotBeSentEndsWithItsError) {
+  ASSERT_TRUE(ui::SetDownloadHandler(control, L"ResponseStatus", OnResponseStatus));
+  HttpServer gone;
+  ASSERT_TRUE(gone.Start());
+  const std::wstring refused = gone.Url(kPackagePath);
+  gone.Stop();
+  // A server that speaks no TLS: it drops a handshake as bytes that are no request.
+  vqtest::ServerOptions quick;
+  quick.ioTimeoutMs = 500;
+  HttpServer plain(quick);
+  ASSERT_TRUE(plain.Start());
+  const std::string https = "https://127.0.0.1:" + std::to_string(plain.Port()) + "/p.rbz";
+  struct SendCase {
+    const char* name;
+    std::wstring url;
+    std::string location;  // "": the address itself fails
+    DWORD error;
+  } cases[] = {
+      {"a refused connection", refused, "", ERROR_INTERNET_CANNOT_CONNECT},
+      {"a name that does not resolve", L"http://no-such-host.invalid/p.rbz", "", ERROR_INTERNET_NAME_NOT_RESOLVED},
+      {"a redirect to a refused connection", PackageUrl(), Narrow(refused), ERROR_INTERNET_CANNOT_CONNECT},
+      {"a redirect to a name that does not resolve", PackageUrl(), "http://no-such-host.invalid/p.rbz",
+       ERROR_INTERNET_NAME_NOT_RESOLVED},
+      {"a redirect to https on a server without TLS", PackageUrl(), https, ERROR_INTERNET_SECURITY_CHANNEL_ERROR},
+  };
+  for (const SendCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.location.empty()) server.Route(kPackagePath, Response::Redirect(c.location));
+    NewRecorder();
+    Download(c.url);
+    EXPECT_EQ(recorder->Sequence(), c.location.empty() ? "XE" : "SHXE");
+    EXPECT_EQ(recorder->Error().received, uint64_t{c.error});
+    if (!c.location.empty()) {
+      EXPECT_EQ(recorder->Events()[0].bytes, "HTTP/1.1 302 Found");
+    }
+  }
+}
+
+// The control asks for identity, yet a server may compress all the same (nginx's gzip_static
+// always, Apache's forced DEFLATE, chunked). WinINet hands over the compressed bytes as if they
+// were the body, so such a body is not delivered, and its coding is named as the server sent it.
+TEST_F(DownloadTest, ABodyInAnotherCodingIsNotDeliveredAndNamed) {
+  ASSERT_TRUE(ui::SetDownloadHandler(control, L"ResponseStatus", OnResponseStatus));
+  const std::string body = Pattern(20000);
+  struct CodingCase {
+    const char* name;
+    Response response;
+    const char* named;  // nullptr: delivered
+  } cases[] = {
+      {"gzip with its length", Response::Gzip(body), "gzip"},
+      {"gzip, chunked", Response::Chunked(vqtest::GzipEncoded(body), 4000).WithHeader("Content-Encoding", "gzip"),
+       "gzip"},
+      {"deflate", Response::Ok(body).WithHeader("Content-Encoding", " deflate "), "deflate"},
+      {"br", Response::Ok(body).WithHeader("Content-Encoding", "br"), "br"},
+      {"a coding too long to name", Response::Ok(body).WithHeader("Content-Encoding", std::string(100, 'z')), ""},
+      {"identity", Response::Ok(body).WithHeader("Content-Encoding", "Identity"), nullptr},
+  };
+  for (CodingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.Route(kPackagePath, c.response);
+    NewRecorder();
+    Download(PackageUrl());
+    if (!c.named) {
+      EXPECT_EQ(recorder->Body(), body);
+      EXPECT_EQ(recorder->Error().kind, '-');
+      continue;
+    }
+    EXPECT_EQ(recorder->Sequence(), "SHXE");
+    EXPECT_EQ(recorder->Error().received, uint64_t{ui::kErrorDecodingFailed});
+    EXPECT_EQ(recorder->Error().bytes, c.named);
+  }
+}
+
+// The timeouts are per operation: a header block that trickles in, a byte every few seconds,
+// passes them all. The limit on time without progress ends the download; the worker still in
+// WinINet's call, let go on by its server, raises nothing more.
+TEST_F(DownloadTest, ADownloadThatMakesNoProgressEndsAtTheLimit) {
+  ASSERT_TRUE(ui::SetDownloadHandler(control, L"ResponseStatus", OnResponseStatus));
+  control.progressTimeoutMs = 2000;
+  const std::string start = "HTTP/1.1 200 OK\r\nX-Slow: ";
+  Response trickle =
+      Response::Raw(start + std::string(100, 'a') + "\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+  trickle.holdAt = {start.size()};  // while held, a byte of the header's value every 5 s
+  trickle.ending = Response::Ending::Stall;
+  server.Route(kPackagePath, trickle);
+  const long long elapsed = Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Sequence(), "XE");
+  EXPECT_EQ(recorder->Error().received, uint64_t{ERROR_INTERNET_TIMEOUT});
+  EXPECT_GE(elapsed, 1900);
+  EXPECT_LT(elapsed, 15000);
+  server.Release();
+  ASSERT_TRUE(server.WaitForClientsGone(1, kCompleteWaitMs)) << "the request was never let go";
+  WaitForWorkers();
+  EXPECT_EQ(recorder->Sequence(), "XE") << "an event came after DownloadComplete";
+}
+
+// The time the page takes over a chunk is not the server's: a slow disk is no stall.
+TEST_F(DownloadTest, TimeInTheHandlersIsNoTimeWithoutProgress) {
+  control.progressTimeoutMs = 1000;
+  recorder->chunkHandlerMs = 2500;
+  const std::string body = Pattern(3000);  // one chunk
+  server.Route(kPackagePath, Response::Ok(body));
+  Download(PackageUrl());
+
+  EXPECT_EQ(recorder->Body(), body);
+  EXPECT_EQ(recorder->Error().kind, '-');
+}
+
+// The user name and password go to the address they were given for; a redirect to another server
+// asks it without them.
+TEST_F(DownloadTest, CredentialsStayWithTheirServer) {
+  HttpServer other;
+  ASSERT_TRUE(other.Start());
+  Response challenge = Response::Status(401, "Unauthorized", "<html/>");
+  challenge.WithHeader("WWW-Authenticate", "Basic realm=\"vq\"");
+  for (HttpServer* each : {&server, &other}) each->Route("/ask", challenge);
+  server.Route(kPackagePath, Response::Redirect(Narrow(other.Url("/ask"))));
+  const auto authorizations = [](const HttpServer& answering) {
+    size_t count = 0;
+    for (const auto& request : answering.Requests()) count += request.Header("Authorization") != nullptr;
+    return count;
+  };
+  ++started_;
+  ui::StartDownload(control, server.Url("/ask"), recorder.get(), 0, 0, L"", L"user", L"secret");
+  ASSERT_TRUE(recorder->WaitForComplete(kCompleteWaitMs));
+  ASSERT_GE(authorizations(server), 1u) << "the server never got the credentials it asked for";
+
+  NewRecorder();
+  ++started_;
+  ui::StartDownload(control, PackageUrl(), recorder.get(), 0, 0, L"", L"user", L"secret");
+  ASSERT_TRUE(recorder->WaitForComplete(kCompleteWaitMs));
+  EXPECT_GE(other.Requests().size(), 1u);
+  EXPECT_EQ(authorizations(other), 0u) << "another server got the credentials";
 }
 
 }  // namespace

@@ -32,7 +32,21 @@ struct WordingCase {
 TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
   const WordingCase cases[] = {
       {InstallResult::kServerUnreachable, ExtractStatus::kDone, L"", L"无法连接下载服务器，请检查网络连接后重试。"},
+      {InstallResult::kServerNotFound, ExtractStatus::kDone, L"", L"找不到下载服务器，请检查网络连接后重试。"},
+      {InstallResult::kConnectionRefused, ExtractStatus::kDone, L"", L"下载服务器拒绝连接，请稍后重试。"},
+      {InstallResult::kServerSilent, ExtractStatus::kDone, L"", L"下载服务器长时间没有响应，请稍后重试。"},
+      {InstallResult::kCertificateUntrusted, ExtractStatus::kDone, L"",
+       L"下载服务器的安全证书不受信任，为安全起见已停止下载。"},
+      {InstallResult::kCertificateExpired, ExtractStatus::kDone, L"",
+       L"下载服务器的安全证书不在有效期内，请检查电脑的日期和时间后重试。"},
+      {InstallResult::kSecureConnectionFailed, ExtractStatus::kDone, L"", L"无法与下载服务器建立安全连接，已停止下载。"},
+      {InstallResult::kTooManyRedirects, ExtractStatus::kDone, L"", L"下载服务器不断重定向，未能提供插件安装包，请稍后重试。"},
       {InstallResult::kServerError, ExtractStatus::kDone, L"", L"下载服务器未能提供插件安装包，请稍后重试。"},
+      // Sent again, the package comes compressed again: no retry is offered.
+      {InstallResult::kDownloadEncodingRefused, ExtractStatus::kDone, L"gzip",
+       L"下载服务器以本工具无法接受的压缩方式（gzip）发送了安装包，请联系插件提供方。"},
+      {InstallResult::kDownloadEncodingRefused, ExtractStatus::kDone, L"",
+       L"下载服务器以本工具无法接受的压缩方式发送了安装包，请联系插件提供方。"},
       {InstallResult::kDownloadCut, ExtractStatus::kDone, L"", L"下载中断，安装包未能完整下载，请检查网络后重试。"},
       {InstallResult::kDownloadTooLarge, ExtractStatus::kDone, L"", L"下载的文件过大，不是有效的插件安装包，已停止下载。"},
       {InstallResult::kDownloadNoSpace, ExtractStatus::kDone, L"", L"磁盘空间不足，无法保存下载的安装包，请清理磁盘后重试。"},
@@ -113,6 +127,7 @@ struct JudgeCase {
   InstallResult verdict;
   bool overLimit = false;
   uint32_t writeError = 0;
+  uint32_t error = 0;  // the download control's
 };
 
 TEST(JudgeDownload, RefusesWhatCannotBeTheWholePackageBeforeAnythingIsWritten) {
@@ -133,6 +148,24 @@ TEST(JudgeDownload, RefusesWhatCannotBeTheWholePackageBeforeAnythingIsWritten) {
       {"a write refused otherwise", 200, 10000, 4096, InstallResult::kDownloadCannotWrite, false, 5},
       // The server's answer comes first: its page was never the package.
       {"not found, and the disk filled", 404, 0, 4096, InstallResult::kServerError, false, 112},
+      // What ended a download before any response, or after the last redirect, is named.
+      {"a name that does not resolve", 0, 0, 0, InstallResult::kServerNotFound, false, 0, 12007},
+      {"a refused connection", 0, 0, 0, InstallResult::kConnectionRefused, false, 0, 12029},
+      {"a silent server, or no progress", 0, 0, 0, InstallResult::kServerSilent, false, 0, 12002},
+      {"an untrusted certificate authority", 0, 0, 0, InstallResult::kCertificateUntrusted, false, 0, 12045},
+      {"a certificate for another name", 0, 0, 0, InstallResult::kCertificateUntrusted, false, 0, 12038},
+      {"a revoked certificate", 0, 0, 0, InstallResult::kCertificateUntrusted, false, 0, 12170},
+      {"a certificate outside its dates", 0, 0, 0, InstallResult::kCertificateExpired, false, 0, 12037},
+      {"no secure channel", 0, 0, 0, InstallResult::kSecureConnectionFailed, false, 0, 12157},
+      {"a reset before the status line", 0, 0, 0, InstallResult::kServerUnreachable, false, 0, 12030},
+      {"redirected to an untrusted certificate", 302, 0, 0, InstallResult::kCertificateUntrusted, false, 0, 12045},
+      {"redirected to a refused connection", 301, 0, 0, InstallResult::kConnectionRefused, false, 0, 12029},
+      {"redirected past the limit", 308, 0, 0, InstallResult::kTooManyRedirects, false, 0, 12156},
+      // A server's error page wins over whatever followed it.
+      {"not found, in gzip", 404, 0, 0, InstallResult::kServerError, false, 0, 12175},
+      {"the package in gzip", 200, 5000, 0, InstallResult::kDownloadEncodingRefused, false, 0, 12175},
+      {"a read that timed out", 200, 0, 4096, InstallResult::kDownloadCut, false, 0, 12002},
+      {"a read that was reset, without a length", 200, 0, 65536, InstallResult::kDownloadCut, false, 0, 12031},
   };
   for (const JudgeCase& c : cases) {
     DownloadRecord download;
@@ -141,6 +174,7 @@ TEST(JudgeDownload, RefusesWhatCannotBeTheWholePackageBeforeAnythingIsWritten) {
     download.received = c.received;
     download.overLimit = c.overLimit;
     download.writeError = c.writeError;
+    download.error = c.error;
     EXPECT_EQ(JudgeDownload(download), c.verdict) << c.name;
   }
 }

@@ -24,6 +24,7 @@
 #include "support/http_server.h"
 #include "settings.h"
 #include "support/kit_environment.h"
+#include "ui/download.h"
 #include "ui/drawn.h"
 #include "ui/form.h"
 
@@ -240,6 +241,32 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
   const std::wstring serverError = L"下载服务器未能提供插件安装包，请稍后重试。\r\n\r\n";
   const std::wstring cut = L"下载中断，安装包未能完整下载，请检查网络后重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
   const std::wstring unreachable = L"无法连接下载服务器，请检查网络连接后重试。";
+  const std::wstring found = L"\r\n\r\nHTTP/1.1 302 Found\r\n";
+  const std::wstring redirecting = L"下载服务器不断重定向，未能提供插件安装包，请稍后重试。\r\n\r\nHTTP/1.1 30";
+  const std::wstring compressed =
+      L"下载服务器以本工具无法接受的压缩方式（gzip）发送了安装包，请联系插件提供方。\r\n\r\nHTTP/1.1 200 OK\r\n";
+  // Chains of redirects from the package's address: /<name>/1 on to /<name>/<redirects>, the package.
+  const auto chain = [&](const std::string& name, int redirects) {
+    for (int i = 1; i < redirects; ++i)
+      server_.Route("/" + name + "/" + std::to_string(i), Response::Redirect("/" + name + "/" + std::to_string(i + 1)));
+    server_.Route("/" + name + "/" + std::to_string(redirects), Response::Ok(good));
+    return Response::Redirect("/" + name + "/1", 307);
+  };
+  server_.Route("/moved/package.rbz", Response::Ok(good));
+  vqtest::HttpServer other;
+  ASSERT_TRUE(other.Start());
+  other.Route("/loop", Response::Redirect(std::string("http://") + base::ToAnsiLossy(settings::kDownloadHost) + kPackagePath));
+  const std::wstring otherLoop = other.Url("/loop");
+  vqtest::HttpServer gone;
+  ASSERT_TRUE(gone.Start());
+  const std::wstring refused = gone.Url(kPackagePath);
+  gone.Stop();
+  // Speaks no TLS: a handshake is bytes that are no request, dropped at once.
+  vqtest::ServerOptions quick;
+  quick.ioTimeoutMs = 500;
+  vqtest::HttpServer plain(quick);
+  ASSERT_TRUE(plain.Start());
+  const std::string https = "https://127.0.0.1:" + std::to_string(plain.Port()) + kPackagePath;
   struct Case {
     const char* name;
     Response response;
@@ -267,6 +294,21 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
       {"stall in the middle", Response::StallAfter(good, good.size() / 2), false, cut},
       {"reset before the status line", resetBeforeHead, false, unreachable},
       {"bytes without a status line", bytesWithoutHead, false, unreachable},
+      {"a 308", Response::Redirect("/moved/package.rbz", 308), true, {}},
+      {"a chain of redirects as long as the limit", chain("inside", ui::kMaxRedirects), true, {}},
+      {"a chain of redirects one longer", chain("beyond", ui::kMaxRedirects + 1), false, redirecting},
+      {"a redirect to itself", Response::Redirect(kPackagePath), false, redirecting},
+      {"redirects between two ports", Response::Redirect(std::string(otherLoop.begin(), otherLoop.end())), false,
+       redirecting},
+      {"a redirect to a port that refuses", Response::Redirect(std::string(refused.begin(), refused.end())), false,
+       L"下载服务器拒绝连接，请稍后重试。" + found},
+      {"a redirect to a name that does not resolve", Response::Redirect("http://no-such-host.invalid/p.rbz"), false,
+       L"找不到下载服务器，请检查网络连接后重试。" + found},
+      {"a redirect to https without TLS", Response::Redirect(https), false,
+       L"无法与下载服务器建立安全连接，已停止下载。" + found},
+      {"gzip with its length", Response::Gzip(good), false, compressed},
+      {"gzip, chunked", Response::Chunked(vqtest::GzipEncoded(good), 100).WithHeader("Content-Encoding", "gzip"), false,
+       compressed},
   };
   size_t boxes = 0;
   for (Case& c : cases) {
@@ -509,7 +551,7 @@ TEST_F(InstallPageTest, UnreachableServerIsSaidPlainlyNotWithEarlierHeaders) {
   server_.Stop();
   driver::SeenBox box = InstallAndWait(1);
   EXPECT_EQ(box.caption, L"安装失败！");
-  EXPECT_EQ(box.text, L"无法连接下载服务器，请检查网络连接后重试。");
+  EXPECT_EQ(box.text, L"下载服务器拒绝连接，请稍后重试。");
   EXPECT_TRUE(ziptest::TakeSnapshot(Plugins()).empty());
   ExpectIdle();
 }
