@@ -8,11 +8,17 @@
 #include <system_error>
 #include <thread>
 
+#include "base/ansi_path.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "install/archive/install_recovery.h"
+#include "install/archive/install_suffixes.h"
 #include "install/archive/package_extract.h"
 #include "install/ensure_plugins_folder.h"
+
+// The room a Plugins folder must leave is that of the plug-in's folder under its staged name.
+static_assert(kLongestInstallFolder + 1 + (sizeof kPluginFolderName - 1) + (sizeof kStagedSuffix - 1) == MAX_PATH - 12 - 1);
 
 InstallResult JudgeDownload(const DownloadRecord& download) {
   if (download.statusCode == 0) return InstallResult::kServerUnreachable;
@@ -28,19 +34,51 @@ InstallResult JudgeDownload(const DownloadRecord& download) {
   return InstallResult::kInstalled;
 }
 
-InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath) {
+namespace {
+
+InstallOutcome FolderRefusal(const std::wstring& folder) {
+  switch (InstallFolderFaultOf(folder)) {
+    case InstallFolderFault::kOutsideCodePage:
+      return {InstallResult::kPluginsFolderOutsideCodePage, folder};
+    case InstallFolderFault::kTooLong:
+      return {InstallResult::kPluginsFolderTooLong, folder};
+    case InstallFolderFault::kNone:
+      break;
+  }
+  return {InstallResult::kInstalled, {}};
+}
+
+}  // namespace
+
+InstallOutcome PluginsFolderRefusal(const std::wstring& entry) {
+  const std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
+  if (folder.empty()) return {InstallResult::kInstalled, {}};
+  return FolderRefusal(folder);
+}
+
+InstallOutcome PackagePathRefusal(const std::wstring& packagePath) {
+  if (base::AnsiPathToRead(packagePath)) return {InstallResult::kInstalled, {}};
+  const std::wstring folder = base::WithoutTrailingBackslash(base::FolderOfPath(packagePath));
+  // Held by the code page, the path is too long even in its short form; else neither form is held.
+  if (base::ToAnsi(packagePath)) return {InstallResult::kTempFolderTooLong, folder};
+  return {InstallResult::kTempFolderOutsideCodePage, folder};
+}
+
+InstallOutcome InstallPackage(const std::wstring& entry, const std::wstring& packagePath) {
   if (entry.empty()) return {InstallResult::kNoVersionChosen, {}};
   std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
   if (folder.empty()) return {InstallResult::kEnvironmentMissing, PluginFolderVariable(PluginFolder::kAutomatic)};
-  // A folder that the code page cannot name is not found, so it fails here already.
+  // Both refused before the folder is made: nothing changes for an install that cannot be.
+  if (InstallOutcome refused = FolderRefusal(folder); refused.result != InstallResult::kInstalled) return refused;
+  const std::optional<std::string> archive = base::AnsiPathToRead(packagePath);
+  if (!archive) return PackagePathRefusal(packagePath);
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
-  std::optional<std::string> target = base::ToAnsi(folder);
-  if (!target) return {InstallResult::kPluginsFolderFailed, folder};
+  const std::string target = *base::ToAnsi(folder);  // held: the refusal above says so
   InstallOutcome installed{InstallResult::kInstalled, {}};
   bool finishLater = false;
-  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr, &finishLater);
+  ExtractResult extracted = ExtractZipPackage(*archive, target, nullptr, &finishLater);
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
-  if (finishLater) installed.finishFolder = *target;
+  if (finishLater) installed.finishFolder = target;
   return installed;
 }
 
