@@ -77,6 +77,9 @@ Reason ResultReason(const InstallOutcome& outcome) {
     case InstallResult::kTempFileInUse:
       return {L"临时文件 ", L"临时文件正被其他程序使用，无法保存下载的安装包。请关闭该程序后重试。",
               L" 正被其他程序使用，无法保存下载的安装包。请关闭该程序后重试。"};
+    case InstallResult::kTempFileBlocked:
+      return {L"临时文件 ", L"临时文件的位置已被同名的文件夹或只读文件占用，无法保存下载的安装包。请删除它后重试。",
+              L" 的位置已被同名的文件夹或只读文件占用，无法保存下载的安装包。请删除它后重试。"};
     case InstallResult::kTempFileDenied:
       return {nullptr, L"创建文件失败，请尝试以管理员身份运行本程序！"};
     case InstallResult::kTempFolderOutsideCodePage:

@@ -48,6 +48,14 @@ InstallOutcome FolderRefusal(const std::wstring& folder) {
   return {InstallResult::kInstalled, {}};
 }
 
+// The folder in the code page when an install's record could lie there: the record is read and
+// written through the code-page interface, which names no path it cannot hold and none of
+// MAX_PATH characters or more. Nothing for any other folder, which no install was ever made into.
+std::optional<std::string> RecordFolder(const std::wstring& folder) {
+  if (folder.size() + 1 + (sizeof kJournalName - 1) >= MAX_PATH) return std::nullopt;
+  return base::ToAnsi(folder);
+}
+
 }  // namespace
 
 InstallOutcome PluginsFolderRefusal(const std::wstring& entry) {
@@ -88,8 +96,8 @@ InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* n
     if (notice && notice->notice == RecoveryNotice::kNone) *notice = {what, subject};
   };
   for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
-    std::optional<std::string> folder = base::ToAnsi(GetPluginFolder(entry, choice));
-    // A missing variable names no folder; one the code page cannot name was never installed into.
+    std::optional<std::string> folder = RecordFolder(GetPluginFolder(entry, choice));
+    // A missing variable names no folder.
     if (!folder || folder->empty()) continue;
     RecoveryResult recovered = RecoverInterruptedInstall(*folder);
     switch (recovered.status) {

@@ -34,10 +34,12 @@ enum class InstallResult {
   kPluginsFolderOutsideCodePage,
   kPluginsFolderTooLong,
   // The temporary package file: no temporary folder (subject: the folder the system names, "" when
-  // none); the file held by another program, or its creation refused (subject: the file); the
-  // extraction, which reads it through the code page, cannot name it (subject: the folder).
+  // none); the file held by another program, its name taken by a folder or a read-only file, or its
+  // creation refused otherwise (subject: the file); the extraction, which reads it through the code
+  // page, cannot name it (subject: the folder).
   kTempFolderMissing,
   kTempFileInUse,
+  kTempFileBlocked,
   kTempFileDenied,
   kTempFolderOutsideCodePage,
   kTempFolderTooLong,

@@ -198,11 +198,15 @@ bool DownloadInProgress() { return state.downloading; }
 namespace {
 
 // Why the temporary package file could not be created: administrator rights help only where
-// access was refused.
+// access to the folder was refused, not where the name is taken.
 InstallOutcome CreationRefusal(DWORD error, const std::wstring& path) {
   switch (error) {
-    case ERROR_ACCESS_DENIED:
-      return {InstallResult::kTempFileDenied, path};
+    case ERROR_ACCESS_DENIED: {
+      const DWORD taken = GetFileAttributesW(base::LongPathForm(path).c_str());
+      const bool blocked =
+          taken != INVALID_FILE_ATTRIBUTES && (taken & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+      return {blocked ? InstallResult::kTempFileBlocked : InstallResult::kTempFileDenied, path};
+    }
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return {InstallResult::kTempFileInUse, path};
