@@ -1,7 +1,5 @@
 #include "base/ansi_path.h"
 
-#include <windows.h>
-
 #include "base/paths.h"
 #include "base/text.h"
 
@@ -17,11 +15,13 @@ std::optional<std::string> Fitting(const std::wstring& path) {
 
 }  // namespace
 
+ShortPathQuery shortPathQuery = ::GetShortPathNameW;
+
 std::wstring ShortPathOf(const std::wstring& path) {
   const std::wstring asked = LongPathForm(path);
   std::wstring shortened(MAX_PATH, L'\0');
   for (int attempt = 0; attempt < 2; ++attempt) {
-    const DWORD length = GetShortPathNameW(asked.c_str(), shortened.data(), static_cast<DWORD>(shortened.size()));
+    const DWORD length = shortPathQuery(asked.c_str(), shortened.data(), static_cast<DWORD>(shortened.size()));
     if (length == 0) return {};
     if (length < shortened.size()) {
       shortened.resize(length);

@@ -72,7 +72,7 @@ Reason ResultReason(const InstallOutcome& outcome) {
     case InstallResult::kPluginsFolderTooLong:
       return {L"插件目录 ", L"插件目录的路径过长，本程序无法安装到该目录。", L" 的路径过长，本程序无法安装到该目录。"};
     case InstallResult::kTempFolderMissing:
-      return {L"临时文件夹 ", L"找不到系统的临时文件夹，无法保存下载的安装包。请检查系统的临时文件夹设置后重试。",
+      return {L"临时文件夹 ", L"系统未能给出临时文件夹，无法保存下载的安装包。请检查系统的临时文件夹设置后重试。",
               L" 不存在，无法保存下载的安装包。请检查系统的临时文件夹设置后重试。"};
     case InstallResult::kTempFileInUse:
       return {L"临时文件 ", L"临时文件正被其他程序使用，无法保存下载的安装包。请关闭该程序后重试。",
