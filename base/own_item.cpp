@@ -60,16 +60,16 @@ CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, D
 }
 
 DWORD HeldOrLink(const std::string& path) {
-  UniqueFile item(CreateFileW(LongPathForm(FromAnsi(path)).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  UniqueFile item(CreateFileW(LongPathForm(FromAnsi(path)).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!item) return GetLastError();
   return IsReparsePointHandle(item.get()) ? kLeadsElsewhere : 0;
 }
 
 CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path) {
   const std::wstring wide = FromAnsi(path);
-  HANDLE created = CreateFileW(LongPathForm(wide).c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE created = CreateFileW(LongPathForm(wide).c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   CheckedOpen result;
   result.handle.reset(created);
   if (!result.handle) {

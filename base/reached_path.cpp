@@ -83,7 +83,8 @@ std::optional<ResolvedFolder> ResolvedFolder::Resolve(const std::wstring& folder
   UniqueFile opened(CreateFileW(LongPathForm(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!opened || !GetFileInformationByHandle(opened.get(), &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+  if (!opened || !GetFileInformationByHandle(opened.get(), &info) ||
+      !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return std::nullopt;
   const std::wstring reached = ReachedPath(opened.get());
   const std::wstring onVolume = NameOnVolume(opened.get());

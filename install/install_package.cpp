@@ -18,7 +18,8 @@
 #include "install/ensure_plugins_folder.h"
 
 // The room a Plugins folder must leave is that of the plug-in's folder under its staged name.
-static_assert(kLongestInstallFolder + 1 + (sizeof kPluginFolderName - 1) + (sizeof kStagedSuffix - 1) == MAX_PATH - 12 - 1);
+static_assert(kLongestInstallFolder + 1 + (sizeof kPluginFolderName - 1) + (sizeof kStagedSuffix - 1) ==
+              MAX_PATH - 12 - 1);
 
 InstallResult JudgeDownload(const DownloadRecord& download) {
   if (download.statusCode == 0) return InstallResult::kServerUnreachable;

@@ -238,7 +238,8 @@ base::UniqueFile CreatePackageFile(const std::wstring& path) {
       DeleteFileW(base::LongPathForm(path).c_str());
     }
   }
-  if (refused.result != InstallResult::kInstalled) ui::ShowMessage(state.page.window(), InstallFailureText(refused, {}));
+  if (refused.result != InstallResult::kInstalled)
+    ui::ShowMessage(state.page.window(), InstallFailureText(refused, {}));
   return file;
 }
 
