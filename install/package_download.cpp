@@ -8,7 +8,6 @@
 #include "base/handles.h"
 #include "base/paths.h"
 #include "base/temp_folder.h"
-#include "base/text.h"
 #include "install/install_messages.h"
 #include "install/install_package.h"
 #include "settings.h"

@@ -236,9 +236,11 @@ TEST_P(UserFoldersE2e, InstallCheckOpenAndUninstallEachDoTheirWorkOrSayWhyNot) {
   // Installed into folder 1 over the earlier copy, all is well; into folder 2, folder 1 is seen
   // holding the plug-in too; refused, the check says what the install would refuse.
   const std::wstring report = ClickForText(maintenance_, kCheckId);
-  if (row.install == Expect::kInstalls && target == Folder1()) EXPECT_EQ(report, L"安装环境正常！");
-  if (row.install == Expect::kInstalls && target != Folder1())
+  if (row.install == Expect::kInstalls && target == Folder1()) {
+    EXPECT_EQ(report, L"安装环境正常！");
+  } else if (row.install == Expect::kInstalls) {
     EXPECT_NE(report.find(L"、两个插件目录都装有VorlinQuillo安装器"), std::wstring::npos) << "folder 1 was not seen";
+  }
   EXPECT_EQ(report.find(L"本程序无法安装到该目录") != std::wstring::npos, row.install != Expect::kInstalls)
       << Text(report);
 

@@ -202,13 +202,16 @@ TEST_P(UserFoldersTest, EachStepDoesItsWorkOrSaysTrulyWhyNot) {
     EXPECT_EQ(installed.subject, tempRefused ? temp_ : folder2) << "the sentence names the folder at fault";
   }
   DeleteFileW((L"\\\\?\\" + package).c_str());
-  if (row.install != InstallResult::kInstalled)
+  if (row.install != InstallResult::kInstalled) {
     EXPECT_EQ(FilesBelow(root_), std::vector<std::wstring>()) << "a refused install left something";
+  }
 
   // The plug-in in both folders, as an earlier program or a copy by hand left it, with the lock
   // files of a crash.
   ASSERT_NO_FATAL_FAILURE(PlantPlugIn(folder1));
-  if (row.install != InstallResult::kInstalled) ASSERT_NO_FATAL_FAILURE(PlantPlugIn(folder2));
+  if (row.install != InstallResult::kInstalled) {
+    ASSERT_NO_FATAL_FAILURE(PlantPlugIn(folder2));
+  }
 
   {
     driver::BoxAnswerer answerer(GetCurrentProcessId());
