@@ -5,7 +5,6 @@
 #include <gdiplus.h>
 
 #include "app/main_window.h"
-#include "base/environment.h"
 #include "base/handles.h"
 #include "install/install_package.h"
 #include "ui/app_data.h"
@@ -15,7 +14,6 @@ void PrepareProcess() {
   InitCommonControls();
   INITCOMMONCONTROLSEX icc{8, ICC_STANDARD_CLASSES};
   InitCommonControlsEx(&icc);
-  base::UseUserDefaultLocale();
   ui::InitAppData(kApplicationTitle);
   ui::RegisterIconGroupClass(ui::App().instance);
 }

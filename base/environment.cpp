@@ -1,26 +1,22 @@
 #include "base/environment.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <vector>
-
-#include "base/text.h"
+#include <windows.h>
 
 namespace base {
 
-std::wstring ReadEnvironmentVariable(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value || !*value) return {};
-  // The C runtime has no UTF-8 locale: under the UTF-8 ANSI code page it would read the bytes
-  // as the user's double-byte page and garble every non-ASCII path.
-  if (AnsiIsUtf8()) return FromAnsi(value);
-  size_t n = std::mbstowcs(nullptr, value, 0);
-  if (n == static_cast<size_t>(-1)) return FromAnsi(value);
-  std::vector<wchar_t> buffer(n + 1);
-  std::mbstowcs(buffer.data(), value, n + 1);
-  return std::wstring(buffer.data(), n);
+std::wstring ReadEnvironmentVariable(const wchar_t* name) {
+  std::wstring value(MAX_PATH, L'\0');
+  // The variable may grow between asking its size and reading it; one more try covers that.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const DWORD length = GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+    if (length == 0) return {};
+    if (length < value.size()) {
+      value.resize(length);
+      return value;
+    }
+    value.assign(length, L'\0');  // the answer was the size it needs, with its null
+  }
+  return {};
 }
-
-void UseUserDefaultLocale() { std::setlocale(LC_CTYPE, ""); }
 
 }  // namespace base

@@ -4,12 +4,8 @@
 
 namespace base {
 
-// An environment variable read in its 8-bit form and widened with the process's character-type
-// locale (set to the user's default at start-up), or with the code page itself when that is UTF-8;
-// empty when it is not set.
-std::wstring ReadEnvironmentVariable(const char* name);
-
-// Sets the character-type locale to the user's default; start-up calls it once.
-void UseUserDefaultLocale();
+// An environment variable as the system holds it, in UTF-16, so that a path the ANSI code page
+// cannot hold (a profile named Zoë under code page 936) is read whole; empty when it is not set.
+std::wstring ReadEnvironmentVariable(const wchar_t* name);
 
 }  // namespace base

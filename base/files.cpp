@@ -5,21 +5,19 @@
 #include <optional>
 
 #include "base/handles.h"
-#include "base/text.h"
+#include "base/paths.h"
 
 namespace base {
 
 namespace {
 
-// Wildcards would widen the search; a null would cut the narrowed path short.
+// Wildcards would widen the search; a null would cut the path short.
 constexpr wchar_t kRefused[] = {L'*', L'?', L'\0'};
 
 std::optional<DWORD> FoundAttributes(const std::wstring& path) {
   if (path.empty() || path.find_first_of(kRefused, 0, 3) != std::wstring::npos) return std::nullopt;
-  std::optional<std::string> narrow = ToAnsi(path);
-  if (!narrow) return std::nullopt;
-  WIN32_FIND_DATAA data{};
-  UniqueFind find(FindFirstFileA(narrow->c_str(), &data));
+  WIN32_FIND_DATAW data{};
+  UniqueFind find(FindFirstFileW(LongPathForm(path).c_str(), &data));
   if (!find) return std::nullopt;
   return data.dwFileAttributes;
 }

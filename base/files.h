@@ -5,8 +5,8 @@
 namespace base {
 
 // True when a find-first search for exactly this path finds an entry, a file or a directory.
-// The path goes through the ANSI code page, so one it cannot hold is not found; '*' and '?'
-// would make the search a wildcard and are refused.
+// The path goes to the wide interface whole, at any length (base/paths.h, LongPathForm); '*' and
+// '?' would make the search a wildcard and are refused.
 bool PathExists(const std::wstring& path);
 // As PathExists, but only a directory counts.
 bool FolderExists(const std::wstring& path);

@@ -6,6 +6,7 @@
 
 #include "base/handles.h"
 #include "base/own_item.h"
+#include "base/paths.h"
 #include "base/reached_path.h"
 #include "base/text.h"
 
@@ -29,7 +30,7 @@ Locks& ProcessLocks() {
   return locks;
 }
 
-std::wstring WithoutTrailingBackslash(std::wstring path) {
+std::wstring WithoutTrailingBackslashes(std::wstring path) {
   while (path.size() > 1 && path.back() == L'\\') path.pop_back();
   return path;
 }
@@ -37,7 +38,7 @@ std::wstring WithoutTrailingBackslash(std::wstring path) {
 }  // namespace
 
 FolderLock FolderLock::Take(const std::wstring& folder) {
-  const std::wstring top = WithoutTrailingBackslash(folder);
+  const std::wstring top = WithoutTrailingBackslashes(folder);
   if (top.empty()) return FolderLock({}, State::kFailed, ERROR_PATH_NOT_FOUND);
   const std::wstring path = top + L"\\" + FromAnsi(kFolderLockName);
   const std::wstring key = FoldedCase(path);
@@ -50,15 +51,20 @@ FolderLock FolderLock::Take(const std::wstring& folder) {
   std::optional<ResolvedFolder> root = ResolvedFolder::Resolve(top);
   if (!root) return FolderLock({}, State::kFailed, GetLastError() ? GetLastError() : ERROR_PATH_NOT_FOUND);
   // Sharing nothing: another process's open fails with a sharing violation while this one holds it.
-  UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+  // The long form past MAX_PATH, as every check of it takes the path (base/paths.h).
+  UniqueFile file(CreateFileW(LongPathForm(path).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  const DWORD opened = GetLastError();
   if (!file) {
-    const DWORD error = GetLastError();
-    const bool busy = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-    return FolderLock({}, busy ? State::kBusy : State::kFailed, error);
+    const bool busy = opened == ERROR_SHARING_VIOLATION || opened == ERROR_LOCK_VIOLATION;
+    return FolderLock({}, busy ? State::kBusy : State::kFailed, opened);
   }
-  // A link planted under the lock's name is neither kept open nor deleted.
-  if (!root->ReachesOwnPath(file.get(), path)) return FolderLock({}, State::kFailed, kLeadsElsewhere);
+  // A link planted under the lock's name is neither kept open nor deleted; a file this open has
+  // just made is the lock's own wherever it lies, and goes again, so that none is left unheld.
+  if (!root->ReachesOwnPath(file.get(), path)) {
+    if (opened != ERROR_ALREADY_EXISTS) DeleteOnClose(file.get(), 0);
+    return FolderLock({}, State::kFailed, kLeadsElsewhere);
+  }
   locks.held[key] = Held{std::move(file), 1};
   return FolderLock(key, State::kHeld, 0);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// base/: what every folder may use: handle owners, text and code pages, environment, paths,
-// files, the login user, the temporary folder and the shell's file operations.
+// base/: what every folder may use: handle owners, text and code pages, environment, paths (their
+// long and code-page forms), files, the login user, the temporary folder and the shell's file operations.
 //
 // This file: move-only owners for kernel handles, so that no logic closes a handle by hand.
 #include <windows.h>

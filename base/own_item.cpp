@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/paths.h"
 #include "base/text.h"
 
 namespace base {
@@ -26,7 +27,7 @@ std::wstring NativePath(const std::string& path) {
   return L"\\??\\" + full;
 }
 
-std::wstring WithoutTrailingBackslash(std::wstring path) {
+std::wstring WithoutOneTrailingBackslash(std::wstring path) {
   if (path.size() > 1 && path.back() == L'\\') path.pop_back();
   return path;
 }
@@ -50,7 +51,7 @@ CheckedOpen Checked(const ResolvedFolder& root, const std::wstring& path, HANDLE
 
 CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::wstring& path, DWORD share) {
   return Checked(root, path,
-                 CreateFileW(path.c_str(), kMoveAccess, share, nullptr, OPEN_EXISTING,
+                 CreateFileW(LongPathForm(path).c_str(), kMoveAccess, share, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
@@ -61,21 +62,21 @@ CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, D
 CheckedOpen OpenOwnToFlush(const ResolvedFolder& root, const std::string& path) {
   const std::wstring wide = FromAnsi(path);
   return Checked(root, wide,
-                 CreateFileW(wide.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                 CreateFileW(LongPathForm(wide).c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
 DWORD HeldOrLink(const std::string& path) {
-  UniqueFile item(CreateFileW(FromAnsi(path).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+  UniqueFile item(CreateFileW(LongPathForm(FromAnsi(path)).c_str(), DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   if (!item) return GetLastError();
   return IsReparsePointHandle(item.get()) ? kLeadsElsewhere : 0;
 }
 
 CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path) {
   const std::wstring wide = FromAnsi(path);
-  HANDLE created = CreateFileW(wide.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE created = CreateFileW(LongPathForm(wide).c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES, 0, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   CheckedOpen result;
   result.handle.reset(created);
   if (!result.handle) {
@@ -93,20 +94,21 @@ CheckedOpen CreateOwnNew(const ResolvedFolder& root, const std::string& path) {
 }
 
 CheckedOpen HoldOwnFolder(const ResolvedFolder& root, const std::string& path) {
-  const std::wstring wide = WithoutTrailingBackslash(FromAnsi(path));
+  const std::wstring wide = WithoutOneTrailingBackslash(FromAnsi(path));
+  const std::wstring opened = LongPathForm(wide);
   if (!SameIgnoringCase(wide, root.Path())) {
     return Checked(root, wide,
-                   CreateFileW(wide.c_str(), kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                   CreateFileW(opened.c_str(), kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
   }
   // The resolved folder itself may be the user's own link: it is followed, and must still lead
   // where it led when the work began.
   CheckedOpen result;
-  result.handle.reset(CreateFileW(wide.c_str(), kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  result.handle.reset(CreateFileW(opened.c_str(), kHoldAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (!result.handle) {
     result.error = GetLastError();
-  } else if (!SameIgnoringCase(WithoutTrailingBackslash(ReachedPath(result.handle.get())), root.Reached())) {
+  } else if (!root.IsItself(result.handle.get())) {
     result.handle.reset();
     result.elsewhere = true;
     result.error = kLeadsElsewhere;

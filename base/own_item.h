@@ -22,7 +22,7 @@ struct CheckedOpen {
   explicit operator bool() const { return static_cast<bool>(handle); }
 };
 
-// The file or folder at path (ANSI), for its rename and deletion, sharing share (nothing: the
+// The file or folder at path (ANSI or UTF-16, any length), for its rename and deletion, sharing share (nothing: the
 // held-file check); never through a link at the name itself. One try: callers that wait out brief
 // holds retry it.
 CheckedOpen OpenOwnToMove(const ResolvedFolder& root, const std::string& path, DWORD share = 0);

@@ -14,6 +14,21 @@ std::wstring WithoutTrailingBackslash(std::wstring path) {
   return path;
 }
 
+std::wstring LongPathForm(const std::wstring& path) {
+  if (path.size() < kPlainPathLimit || path.rfind(L"\\\\?\\", 0) == 0) return path;
+  // Made full as the plain form would be: "." and ".." parts and "/" resolved, which the prefixed
+  // form takes literally.
+  DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  length = GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return path;
+  full.resize(length);
+  if (full.rfind(L"\\\\.\\", 0) == 0) return full;  // a device: no file path
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 namespace {
 // Calls at(i) for the first byte of every character of path, in order.
 template <typename At>

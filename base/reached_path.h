@@ -9,7 +9,8 @@
 namespace base {
 
 // The path the system reaches through handle, links and junctions followed and long names
-// used, without the "\\?\" prefix ("\\?\UNC\" becomes "\\"); "" when it cannot be had.
+// used, without the "\\?\" prefix ("\\?\UNC\" becomes "\\"); "" when it cannot be had (Wine
+// gives none past MAX_PATH, whatever the buffer: ResolvedFolder then compares names on the volume).
 std::wstring ReachedPath(HANDLE handle);
 
 // True when handle is a junction or another reparse point itself (opened with
@@ -28,11 +29,12 @@ extern HandleAttributesSeam handleAttributesSeam;
 // one Plugins folder between versions. What lies below it must then be reached without any.
 class ResolvedFolder {
  public:
-  // Nothing when folder cannot be opened as a folder or its reached path cannot be had. One
-  // trailing backslash is dropped.
+  // Nothing when folder cannot be opened as a folder or where it leads cannot be had. One
+  // trailing backslash is dropped. Any length: the wide interface gets its long form.
   static std::optional<ResolvedFolder> Resolve(const std::wstring& folder);
 
   const std::wstring& Path() const { return path_; }
+  // "" when the system gives no full path for the folder (Wine past MAX_PATH).
   const std::wstring& Reached() const { return reached_; }
 
   // True when path (as the caller opened it, beginning with Path() and a backslash) is reached by
@@ -45,11 +47,19 @@ class ResolvedFolder {
   bool ReachesOwnNewPath(HANDLE created, const std::wstring& path) const;
   // True when handle leads to this folder or anywhere below it.
   bool ReachesInside(HANDLE handle) const;
+  // True when handle leads to this folder itself, as it did when it was resolved.
+  bool IsItself(HANDLE handle) const;
 
  private:
-  ResolvedFolder(std::wstring path, std::wstring reached) : path_(std::move(path)), reached_(std::move(reached)) {}
+  ResolvedFolder(std::wstring path, std::wstring reached, DWORD volume, std::wstring onVolume)
+      : path_(std::move(path)), reached_(std::move(reached)), volume_(volume), onVolume_(std::move(onVolume)) {}
+  // Whether handle leads to the folder followed by rest ("" or "\\" and names; below it too with
+  // orBelow): by full paths where the system gives both, else by the names on the folder's volume.
+  bool Leads(HANDLE handle, const std::wstring& rest, bool orBelow) const;
   std::wstring path_;
   std::wstring reached_;
+  DWORD volume_;          // the serial number of the folder's volume
+  std::wstring onVolume_;  // its path on that volume ("" for the volume's root)
 };
 
 }  // namespace base

@@ -3,8 +3,8 @@
 
 namespace base {
 
-// The system's temporary folder in the ANSI code page, with its trailing backslash, as the
-// system's temporary-path query gives it; empty when the query fails or the path is too long.
-std::string GetTempFolder();
+// The system's temporary folder in UTF-16, with its trailing backslash, as the system's wide
+// temporary-path query gives it, at any length; empty when the query fails.
+std::wstring GetTempFolder();
 
 }  // namespace base

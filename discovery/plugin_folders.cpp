@@ -8,7 +8,7 @@
 namespace {
 
 // Without its variable the path would begin at the root of the current drive: there is none.
-std::wstring PluginFolderUnder(const char* variable, const std::wstring& entry) {
+std::wstring PluginFolderUnder(const wchar_t* variable, const std::wstring& entry) {
   const std::wstring root = base::ReadEnvironmentVariable(variable);
   if (root.empty()) return {};
   return root + L"\\SketchUp\\" + entry + L"\\SketchUp\\Plugins";
@@ -27,9 +27,9 @@ PluginFolder ChosenFolder() {
 std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice) {
   switch (choice) {
     case PluginFolder::kPerUser:
-      return PluginFolderUnder("APPDATA", entry);
+      return PluginFolderUnder(L"APPDATA", entry);
     case PluginFolder::kAllUsers:
-      return PluginFolderUnder("ALLUSERSPROFILE", entry);
+      return PluginFolderUnder(L"ALLUSERSPROFILE", entry);
     case PluginFolder::kAutomatic:
       return GetPluginFolder(entry, ChosenFolder());
   }
@@ -39,6 +39,12 @@ std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice) {
 const wchar_t* PluginFolderVariable(PluginFolder choice) {
   if (choice == PluginFolder::kAutomatic) choice = ChosenFolder();
   return choice == PluginFolder::kAllUsers ? L"ALLUSERSPROFILE" : L"APPDATA";
+}
+
+InstallFolderFault InstallFolderFaultOf(const std::wstring& folder) {
+  if (!base::ToAnsi(folder)) return InstallFolderFault::kOutsideCodePage;
+  if (folder.size() > kLongestInstallFolder) return InstallFolderFault::kTooLong;
+  return InstallFolderFault::kNone;
 }
 
 bool IsPluginInstalled(const std::wstring& entry, PluginFolder which) {

@@ -19,3 +19,13 @@ std::wstring GetPluginFolder(const std::wstring& entry, PluginFolder choice);
 const wchar_t* PluginFolderVariable(PluginFolder choice);
 // Whether the loader file (or anything of its name) is in folder 1, folder 2 or either.
 bool IsPluginInstalled(const std::wstring& entry, PluginFolder which);
+
+// Why the program cannot install into a Plugins folder. The extraction and the recovery of an
+// install work through the code-page (ANSI) file interface, which names no path the code page
+// cannot hold and none of MAX_PATH characters or more; so a folder must be held by the code page
+// and leave room below it for the plug-in's folder as the install first makes it, under its staged
+// name (vorlin_yun_quillo_toolbar.vq-new), a new folder that must itself leave room for an 8.3
+// name. Everything else the program does with a Plugins folder takes any path.
+enum class InstallFolderFault { kNone, kOutsideCodePage, kTooLong };
+constexpr size_t kLongestInstallFolder = 260 - 12 - 1 - 33;  // MAX_PATH, and the staged folder's "\" and name
+InstallFolderFault InstallFolderFaultOf(const std::wstring& folder);

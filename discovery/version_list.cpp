@@ -2,13 +2,10 @@
 
 #include <windows.h>
 
-#include <optional>
-
 #include "base/environment.h"
 #include "base/files.h"
 #include "base/handles.h"
 #include "base/paths.h"
-#include "base/text.h"
 #include "discovery/install_dir.h"
 
 namespace {
@@ -17,7 +14,8 @@ constexpr DWORD kLastSubKeyIndex = 1000;
 
 // Empty when its variable is not set or empty: the root of the current drive is no data root.
 std::wstring DataRootFolder(DataRoot root) {
-  const std::wstring folder = base::ReadEnvironmentVariable(root == DataRoot::kPerUser ? "APPDATA" : "ALLUSERSPROFILE");
+  const std::wstring folder =
+      base::ReadEnvironmentVariable(root == DataRoot::kPerUser ? L"APPDATA" : L"ALLUSERSPROFILE");
   return folder.empty() ? folder : folder + L"\\SketchUp\\";
 }
 
@@ -45,17 +43,11 @@ std::vector<std::wstring> FindFolderVersions(DataRoot root) {
   std::vector<std::wstring> versions;
   const std::wstring folder = DataRootFolder(root);
   if (folder.empty()) return versions;
-  std::optional<std::string> pattern = base::ToAnsi(folder + L"SketchUp *");
-  if (!pattern) return versions;
-  WIN32_FIND_DATAA found{};
-  base::UniqueFind find(FindFirstFileA(pattern->c_str(), &found));
+  WIN32_FIND_DATAW found{};
+  base::UniqueFind find(FindFirstFileW(base::LongPathForm(folder + L"SketchUp *").c_str(), &found));
   if (!find) return versions;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-    // '?' cannot be part of a file name: it stands for a character the code page lacks, and as a
-    // wildcard it would make later searches and shell operations match other folders.
-    const std::wstring name = base::FromAnsi(found.cFileName);
-    if (name.find(L'?') == std::wstring::npos) versions.push_back(name);
-  } while (FindNextFileA(find.get(), &found));
+    if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) versions.push_back(found.cFileName);
+  } while (FindNextFileW(find.get(), &found));
   return versions;
 }

@@ -13,7 +13,6 @@ enum class DataRoot { kPerUser, kAllUsers };
 // Sub-keys of HKLM\SOFTWARE\SketchUp whose names hold "SketchUp" and whose installation folder
 // exists, in registry order; only the first 1001 sub-keys are looked at.
 std::vector<std::wstring> FindRegistryVersions();
-// Directories named "SketchUp *" under a data root, in file-system order; none when the root's
-// variable is not set. A name the ANSI code
-// page cannot hold is left out, since no path built from it could be found again.
+// Directories named "SketchUp *" under a data root, in file-system order, their names as the wide
+// interface gives them; none when the root's variable is not set.
 std::vector<std::wstring> FindFolderVersions(DataRoot root);

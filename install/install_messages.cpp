@@ -84,6 +84,27 @@ Reason ResultReason(const InstallOutcome& outcome) {
       return {nullptr, L"未选择草图版本，请选择要安装的草图版本后重试。"};
     case InstallResult::kPluginsFolderFailed:
       return {L"无法创建插件目录：", L"无法创建插件目录。"};
+    case InstallResult::kPluginsFolderOutsideCodePage:
+      return {L"插件目录 ", L"插件目录的路径中含有当前系统代码页无法表示的字符，本程序无法安装到该目录。",
+              L" 的路径中含有当前系统代码页无法表示的字符，本程序无法安装到该目录。"};
+    case InstallResult::kPluginsFolderTooLong:
+      return {L"插件目录 ", L"插件目录的路径过长，本程序无法安装到该目录。", L" 的路径过长，本程序无法安装到该目录。"};
+    case InstallResult::kTempFolderMissing:
+      return {L"临时文件夹 ", L"系统未能给出临时文件夹，无法保存下载的安装包。请检查系统的临时文件夹设置后重试。",
+              L" 不存在，无法保存下载的安装包。请检查系统的临时文件夹设置后重试。"};
+    case InstallResult::kTempFileInUse:
+      return {L"临时文件 ", L"临时文件正被其他程序使用，无法保存下载的安装包。请关闭该程序后重试。",
+              L" 正被其他程序使用，无法保存下载的安装包。请关闭该程序后重试。"};
+    case InstallResult::kTempFileBlocked:
+      return {L"临时文件 ", L"临时文件的位置已被同名的文件夹或只读文件占用，无法保存下载的安装包。请删除它后重试。",
+              L" 的位置已被同名的文件夹或只读文件占用，无法保存下载的安装包。请删除它后重试。"};
+    case InstallResult::kTempFileDenied:
+      return {nullptr, L"创建文件失败，请尝试以管理员身份运行本程序！"};
+    case InstallResult::kTempFolderOutsideCodePage:
+      return {L"临时文件夹 ", L"临时文件夹的路径中含有当前系统代码页无法表示的字符，本程序无法从中读取安装包。",
+              L" 的路径中含有当前系统代码页无法表示的字符，本程序无法从中读取安装包。"};
+    case InstallResult::kTempFolderTooLong:
+      return {L"临时文件夹 ", L"临时文件夹的路径过长，本程序无法从中读取安装包。", L" 的路径过长，本程序无法从中读取安装包。"};
     case InstallResult::kPackageRefused:
       return ExtractReason(outcome.extractStatus);
     case InstallResult::kOutOfMemory:

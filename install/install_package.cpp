@@ -10,9 +10,12 @@
 #include <thread>
 #include <utility>
 
+#include "base/ansi_path.h"
+#include "base/paths.h"
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "install/archive/install_recovery.h"
+#include "install/archive/install_suffixes.h"
 #include "install/archive/package_extract.h"
 #include "install/ensure_plugins_folder.h"
 
@@ -49,6 +52,10 @@ InstallResult Unreached(uint32_t error) {
 
 }  // namespace
 
+// The room a Plugins folder must leave is that of the plug-in's folder under its staged name.
+static_assert(kLongestInstallFolder + 1 + (sizeof kPluginFolderName - 1) + (sizeof kStagedSuffix - 1) ==
+              MAX_PATH - 12 - 1);
+
 InstallResult JudgeDownload(const DownloadRecord& download) {
   // When the last response that came is a redirect, the error says why the way on ended there.
   const bool redirected = download.statusCode >= 300 && download.statusCode <= 399;
@@ -68,19 +75,59 @@ InstallResult JudgeDownload(const DownloadRecord& download) {
   return InstallResult::kInstalled;
 }
 
-InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath) {
+namespace {
+
+InstallOutcome FolderRefusal(const std::wstring& folder) {
+  switch (InstallFolderFaultOf(folder)) {
+    case InstallFolderFault::kOutsideCodePage:
+      return {InstallResult::kPluginsFolderOutsideCodePage, folder};
+    case InstallFolderFault::kTooLong:
+      return {InstallResult::kPluginsFolderTooLong, folder};
+    case InstallFolderFault::kNone:
+      break;
+  }
+  return {InstallResult::kInstalled, {}};
+}
+
+// The folder in the code page when an install's record could lie there: the record is read and
+// written through the code-page interface, which names no path it cannot hold and none of
+// MAX_PATH characters or more. Nothing for any other folder, which no install was ever made into.
+std::optional<std::string> RecordFolder(const std::wstring& folder) {
+  if (folder.size() + 1 + (sizeof kJournalName - 1) >= MAX_PATH) return std::nullopt;
+  return base::ToAnsi(folder);
+}
+
+}  // namespace
+
+InstallOutcome PluginsFolderRefusal(const std::wstring& entry) {
+  const std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
+  if (folder.empty()) return {InstallResult::kInstalled, {}};
+  return FolderRefusal(folder);
+}
+
+InstallOutcome PackagePathRefusal(const std::wstring& packagePath) {
+  if (base::AnsiPathToRead(packagePath)) return {InstallResult::kInstalled, {}};
+  const std::wstring folder = base::WithoutTrailingBackslash(base::FolderOfPath(packagePath));
+  // Held by the code page, the path is too long even in its short form; else neither form is held.
+  if (base::ToAnsi(packagePath)) return {InstallResult::kTempFolderTooLong, folder};
+  return {InstallResult::kTempFolderOutsideCodePage, folder};
+}
+
+InstallOutcome InstallPackage(const std::wstring& entry, const std::wstring& packagePath) {
   if (entry.empty()) return {InstallResult::kNoVersionChosen, {}};
   std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic);
   if (folder.empty()) return {InstallResult::kEnvironmentMissing, PluginFolderVariable(PluginFolder::kAutomatic)};
-  // A folder that the code page cannot name is not found, so it fails here already.
+  // Both refused before the folder is made: nothing changes for an install that cannot be.
+  if (InstallOutcome refused = FolderRefusal(folder); refused.result != InstallResult::kInstalled) return refused;
+  const std::optional<std::string> archive = base::AnsiPathToRead(packagePath);
+  if (!archive) return PackagePathRefusal(packagePath);
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
-  std::optional<std::string> target = base::ToAnsi(folder);
-  if (!target) return {InstallResult::kPluginsFolderFailed, folder};
+  const std::string target = *base::ToAnsi(folder);  // held: the refusal above says so
   InstallOutcome installed{InstallResult::kInstalled, {}};
   bool finishLater = false;
-  ExtractResult extracted = ExtractZipPackage(packagePath, *target, nullptr, &finishLater);
+  ExtractResult extracted = ExtractZipPackage(*archive, target, nullptr, &finishLater);
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
-  if (finishLater) installed.finishFolder = *target;
+  if (finishLater) installed.finishFolder = target;
   return installed;
 }
 
@@ -120,8 +167,8 @@ void FolderRecovery::Add(const RecoveryResult& recovered) {
 InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* notice) {
   InstallOutcome outcome{InstallResult::kInstalled, {}};
   for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {
-    std::optional<std::string> folder = base::ToAnsi(GetPluginFolder(entry, choice));
-    // A missing variable names no folder; one the code page cannot name was never installed into.
+    std::optional<std::string> folder = RecordFolder(GetPluginFolder(entry, choice));
+    // A missing variable names no folder.
     if (!folder || folder->empty()) continue;
     RecoveryResult recovered = RecoverInterruptedInstall(*folder);
     if (notice) notice->Add(recovered);

@@ -42,6 +42,21 @@ enum class InstallResult {
   kEnvironmentMissing,    // the variable the Plugins folder is built from is not set; subject: its name
   kNoVersionChosen,       // no version was selected when the download ended
   kPluginsFolderFailed,   // the Plugins folder could not be made; subject: the folder
+  // The install works through the code-page file interface (InstallFolderFaultOf), so it cannot
+  // name a Plugins folder whose path the code page cannot hold, or one too long to leave room for
+  // the plug-in's own files; subject: the folder.
+  kPluginsFolderOutsideCodePage,
+  kPluginsFolderTooLong,
+  // The temporary package file: no temporary folder (subject: the folder the system names, "" when
+  // none); the file held by another program, its name taken by a folder or a read-only file, or its
+  // creation refused otherwise (subject: the file); the extraction, which reads it through the code
+  // page, cannot name it (subject: the folder).
+  kTempFolderMissing,
+  kTempFileInUse,
+  kTempFileBlocked,
+  kTempFileDenied,
+  kTempFolderOutsideCodePage,
+  kTempFolderTooLong,
   kPackageRefused,        // the extraction stopped; extractStatus and subject say why
   kOutOfMemory,           // memory ran out during the install, which was undone
 };
@@ -60,9 +75,17 @@ struct InstallOutcome {
 // kInstalled when nothing.
 InstallResult JudgeDownload(const DownloadRecord& download);
 
+// What stops an install into the entry's automatically chosen Plugins folder, which no download
+// can mend and so is told before one: kPluginsFolderOutsideCodePage or kPluginsFolderTooLong with
+// the folder; kInstalled otherwise (a missing variable is told when the download has come).
+InstallOutcome PluginsFolderRefusal(const std::wstring& entry);
+// What stops the extraction from reading the file at packagePath, which exists:
+// kTempFolderOutsideCodePage or kTempFolderTooLong with its folder; kInstalled when nothing.
+InstallOutcome PackagePathRefusal(const std::wstring& packagePath);
+
 // Makes sure the entry's automatically chosen Plugins folder exists and extracts the package at
-// packagePath (ANSI code page) into it.
-InstallOutcome InstallPackage(const std::wstring& entry, const std::string& packagePath);
+// packagePath (UTF-16) into it; refused before any change by the two checks above.
+InstallOutcome InstallPackage(const std::wstring& entry, const std::wstring& packagePath);
 
 // What a recovery did or found that the user should hear of.
 enum class RecoveryNotice {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/temp_folder.h"
 #include "base/text.h"
 #include "install/install_messages.h"
@@ -86,7 +87,7 @@ DownloadRecord FinishedDownload() {
 
 // Memory that runs out inside the install has undone it on the way out (each install's writes
 // put the earlier files back when they end unfinished): the user is told, as for any failure.
-InstallOutcome InstallCaught(const std::wstring& entry, const std::string& package) {
+InstallOutcome InstallCaught(const std::wstring& entry, const std::wstring& package) {
   try {
     return InstallPackage(entry, package);
   } catch (const std::exception&) {
@@ -100,7 +101,7 @@ void CompleteInstall(void* file) {
   const DownloadPage& page = state.page;
   const DownloadRecord download = FinishedDownload();
   InstallOutcome outcome{JudgeDownload(download)};
-  if (outcome.result == InstallResult::kDownloadCannotWrite) outcome.subject = base::FromAnsi(TempPackagePath());
+  if (outcome.result == InstallResult::kDownloadCannotWrite) outcome.subject = TempPackagePath();
   if (outcome.result == InstallResult::kDownloadEncodingRefused) outcome.subject = base::FromAnsi(download.encoding);
   const bool extract = outcome.result == InstallResult::kInstalled;
 
@@ -114,17 +115,17 @@ void CompleteInstall(void* file) {
     entry = page.selectedEntry();
     owner = page.window();
   });
-  const std::string package = TempPackagePath();
+  const std::wstring package = TempPackagePath();
   // Whatever the outcome, what came is of no more use: a cut or refused package is never retried
   // from the disk, and one stopped as too large would only take up the space.
   if (!pageThere) {
-    DeleteFileA(package.c_str());
+    DeleteFileW(base::LongPathForm(package).c_str());
     state.downloading = false;
     return;
   }
   if (extract) outcome = InstallCaught(entry, package);
   const bool installed = outcome.result == InstallResult::kInstalled;
-  DeleteFileA(package.c_str());
+  DeleteFileW(base::LongPathForm(package).c_str());
   const std::wstring text = installed ? std::wstring(L"安装成功！") : InstallFailureText(outcome, download);
 
   // What an update left of the earlier version goes on a thread of its own while the user reads the
@@ -183,7 +184,10 @@ std::wstring DownloadUrl() {
 
 std::wstring TakeFinishingNoticeText() { return RecoveryNoticeText(TakeFinishingNotice()); }
 
-std::string TempPackagePath() { return base::GetTempFolder() + "vorlin_yun_quillo_toolbar.tmp"; }
+std::wstring TempPackagePath() {
+  const std::wstring folder = base::GetTempFolder();
+  return folder.empty() ? folder : folder + L"vorlin_yun_quillo_toolbar.tmp";
+}
 
 void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page) {
   state.page = page;
@@ -202,13 +206,59 @@ void SetTempFileWriter(TempFileWriter write) { state.write = write ? write : ::W
 
 bool DownloadInProgress() { return state.downloading; }
 
-void StartPackageDownload(ui::DownloadControl& winInet1) {
-  std::string path = TempPackagePath();
-  base::UniqueFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    ui::ShowMessage(state.page.window(), L"创建文件失败，请尝试以管理员身份运行本程序！");
-    return;
+namespace {
+
+// Why the temporary package file could not be created: administrator rights help only where
+// access to the folder was refused, not where the name is taken.
+InstallOutcome CreationRefusal(DWORD error, const std::wstring& path) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED: {
+      const DWORD taken = GetFileAttributesW(base::LongPathForm(path).c_str());
+      const bool blocked =
+          taken != INVALID_FILE_ATTRIBUTES && (taken & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+      return {blocked ? InstallResult::kTempFileBlocked : InstallResult::kTempFileDenied, path};
+    }
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return {InstallResult::kTempFileInUse, path};
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return {InstallResult::kTempFolderMissing, base::WithoutTrailingBackslash(base::FolderOfPath(path))};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return {InstallResult::kDownloadNoSpace, {}};
   }
+  return {InstallResult::kDownloadCannotWrite, path};
+}
+
+// The temporary package file made for the download, through the wide interface, after the checks
+// that no download can mend; a refusal is told here and nothing is fetched.
+base::UniqueFile CreatePackageFile(const std::wstring& path) {
+  std::wstring entry;
+  state.page.run([&] { entry = state.page.selectedEntry(); });
+  InstallOutcome refused = PluginsFolderRefusal(entry);
+  base::UniqueFile file;
+  if (refused.result == InstallResult::kInstalled && path.empty()) refused = {InstallResult::kTempFolderMissing, {}};
+  if (refused.result == InstallResult::kInstalled) {
+    file.reset(CreateFileW(base::LongPathForm(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The extraction reads the file by a code-page path: whether it has one is known now.
+    refused = file ? PackagePathRefusal(path) : CreationRefusal(GetLastError(), path);
+    if (file && refused.result != InstallResult::kInstalled) {
+      file.reset();
+      DeleteFileW(base::LongPathForm(path).c_str());
+    }
+  }
+  if (refused.result != InstallResult::kInstalled)
+    ui::ShowMessage(state.page.window(), InstallFailureText(refused, {}));
+  return file;
+}
+
+}  // namespace
+
+void StartPackageDownload(ui::DownloadControl& winInet1) {
+  base::UniqueFile file = CreatePackageFile(TempPackagePath());
+  if (!file) return;
   // No worker runs now (the flag was clear), so what an earlier download brought can go.
   state.download = DownloadRecord{};
   state.downloading = true;

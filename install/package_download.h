@@ -22,8 +22,8 @@ int ProgressPercent(uint64_t received, uint32_t contentLength);
 std::wstring DownloadUrl();
 
 // The temporary package file: the system temporary folder + "vorlin_yun_quillo_toolbar.tmp", in
-// the system code page.
-std::string TempPackagePath();
+// UTF-16 as the wide interface gives the folder; "" when the system names no temporary folder.
+std::wstring TempPackagePath();
 
 // What the download and the install completion change on the page that started them. run is
 // called on the worker: it runs fn on the page's thread and waits (at once on that thread), and is
@@ -73,5 +73,6 @@ constexpr UINT kMsgFinishingEnded = WM_APP + 0x123;
 // What that step should tell the user, once; "" when nothing.
 std::wstring TakeFinishingNoticeText();
 
-// Creates the temporary package file and starts WinInet1; reports its only failure itself.
+// Creates the temporary package file and starts WinInet1; refuses, telling the user why, when the
+// file cannot be made or an install into the chosen Plugins folder could not follow.
 void StartPackageDownload(ui::DownloadControl& winInet1);

@@ -35,6 +35,10 @@ std::wstring BuildEnvironmentReport(const EnvironmentInputs& in) {
        base::HasNonAsciiChar(in.userNameAgain) && in.inFolder1},
       {L"、两个插件目录都装有VorlinQuillo安装器，将导致无法加载，请卸载并重新安装", in.inFolder1 && in.inFolder2},
       {L"、当前草图版本过低，可能不兼容，建议草图大师2017以上版本", VersionYear(in.entry) <= 2017},
+      // What the install itself would refuse, so that the check never calls such a folder normal.
+      {L"、插件目录的路径中含有当前系统代码页无法表示的字符，本程序无法安装到该目录",
+       in.installFolder == InstallFolderFault::kOutsideCodePage},
+      {L"、插件目录的路径过长，本程序无法安装到该目录", in.installFolder == InstallFolderFault::kTooLong},
   };
   std::wstring report;
   int counter = 0;
@@ -55,6 +59,8 @@ void RunEnvironmentCheck(const std::wstring& entry, HWND owner) {
   in.userNameAgain = base::GetLoginUserName();
   in.inFolder1 = IsPluginInstalled(entry, PluginFolder::kPerUser);
   in.inFolder2 = IsPluginInstalled(entry, PluginFolder::kAllUsers);
+  if (const std::wstring folder = GetPluginFolder(entry, PluginFolder::kAutomatic); !folder.empty())
+    in.installFolder = InstallFolderFaultOf(folder);
   const std::wstring report = BuildEnvironmentReport(in);
   ui::ShowMessage(owner, report.empty() ? L"安装环境正常！" : report, MB_OK | MB_ICONINFORMATION);
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The environment check: five known causes of a plug-in that fails to install or load, reported
+// The environment check: known causes of a plug-in that fails to install or load, reported
 // together, numbered, in one message box.
 #include <windows.h>
 
 #include <string>
+
+#include "discovery/plugin_folders.h"
 
 struct EnvironmentInputs {
   std::wstring entry;       // the version entry
@@ -12,6 +14,8 @@ struct EnvironmentInputs {
   std::wstring userNameAgain;  // read again for the third check, at the moment that check runs
   bool inFolder1 = false;   // the loader file lies in plug-in folder 1
   bool inFolder2 = false;   // ... in plug-in folder 2
+  // Why the install cannot write the Plugins folder it would choose (InstallFolderFaultOf).
+  InstallFolderFault installFolder = InstallFolderFault::kNone;
 };
 
 // The numbered findings, each followed by an empty line; empty when nothing was found.

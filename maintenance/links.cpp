@@ -6,6 +6,7 @@
 
 #include "base/handles.h"
 #include "base/own_item.h"
+#include "base/paths.h"
 
 namespace {
 
@@ -15,8 +16,8 @@ constexpr DWORD kOpenFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE
 
 // Without FILE_SHARE_DELETE, so that nobody renames or replaces the item while it is held.
 base::UniqueFile OpenHeld(const std::wstring& path, DWORD access) {
-  return base::UniqueFile(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, kOpenFlags, nullptr));
+  return base::UniqueFile(CreateFileW(base::LongPathForm(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
 }
 
 struct Child {
@@ -55,8 +56,9 @@ DWORD AttributesOf(HANDLE item) {
 // The first walk: kStoppedByLink when any item of the tree leads elsewhere, kFailed when a part of
 // it cannot be looked at; stoppedAt names the first such item.
 RemovalResult CheckTree(const base::ResolvedFolder& root, const std::wstring& path) {
-  base::UniqueFile folder(CreateFileW(path.c_str(), kLookAccess, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, kOpenFlags, nullptr));
+  base::UniqueFile folder(CreateFileW(base::LongPathForm(path).c_str(), kLookAccess,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      kOpenFlags, nullptr));
   if (!folder) return {Removal::kFailed, path};
   if (!root.ReachesOwnPath(folder.get(), path)) return {Removal::kStoppedByLink, path};
   std::vector<Child> children;
@@ -69,7 +71,7 @@ RemovalResult CheckTree(const base::ResolvedFolder& root, const std::wstring& pa
     if (IsFolder(child)) {
       found = CheckTree(root, childPath);
     } else {
-      base::UniqueFile file(CreateFileW(childPath.c_str(), FILE_READ_ATTRIBUTES,
+      base::UniqueFile file(CreateFileW(base::LongPathForm(childPath).c_str(), FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         kOpenFlags, nullptr));
       if (!file) found = {Removal::kFailed, childPath};

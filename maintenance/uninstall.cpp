@@ -6,6 +6,7 @@
 
 #include "base/files.h"
 #include "base/handles.h"
+#include "base/paths.h"
 #include "base/reached_path.h"
 #include "discovery/plugin_folders.h"
 #include "discovery/sketchup_running.h"
@@ -16,14 +17,14 @@ namespace {
 // Read from the UTF-16 path itself: what is reported must be what is on the disk. Only a clear
 // "not found" counts as gone; a path that cannot be looked at is not reported removed.
 bool StillThere(const std::wstring& path) {
-  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+  if (GetFileAttributesW(base::LongPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   const DWORD error = GetLastError();
   return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
 }
 
 // A copy is a file (a loader's, or one inside the plug-in's folder) or a whole folder.
 RemovalResult RemoveOwnItem(const base::ResolvedFolder& root, const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
+  const DWORD attributes = GetFileAttributesW(base::LongPathForm(path).c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return RemoveOwnTree(root, path);
   return RemoveOwnFile(root, path);
@@ -53,7 +54,7 @@ FolderCleanup CleanPluginFolder(const HeldFolder& held, const std::function<void
   };
   // Held without delete sharing (and with an access that sharing applies to) while the cleaning
   // runs: on Windows neither it nor a folder above it can then be renamed.
-  base::UniqueFile holdFolder(CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+  base::UniqueFile holdFolder(CreateFileW(base::LongPathForm(folder).c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   if (std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(folder)) {

@@ -65,16 +65,21 @@ TEST(ToAnsi, HoldsWhatThePageHoldsAndRefusesTheRest) {
   }
 }
 
-// The environment holds its 8-bit form in the ANSI code page; it must widen back to the same text.
-TEST(ReadEnvironmentVariable, WidensTheCodePageFormBackToTheText) {
-  base::UseUserDefaultLocale();
-  for (const Narrowing& c : kNarrowings) {
-    if (!Expected(c)) continue;
-    SCOPED_TRACE(c.name);
-    ASSERT_EQ(_putenv_s("VQ_CODE_PAGE_TEST", Expected(c)), 0);
-    EXPECT_EQ(base::ReadEnvironmentVariable("VQ_CODE_PAGE_TEST"), c.text);
+// The environment holds UTF-16: every value comes back whole, also one the code page cannot hold
+// (whose 8-bit form Wine gives with "?" in place of the character), and one past MAX_PATH.
+TEST(ReadEnvironmentVariable, ReadsTheValueAsTheSystemHoldsIt) {
+  const std::wstring values[] = {
+      L"C:\\users\\张三",          L"C:\\users\\Zo\u00EB\\AppData\\Roaming", L"C:\\users\\\u0141ukasz",
+      L"C:\\users\\\uAE40\uBBFC\uC218", L"C:\\users\\\U00020000",                  L"C:\\users\\x\U0001F600",
+      L"C:\\deep\\" + std::wstring(1000, L'd'),
+  };
+  for (const std::wstring& value : values) {
+    SCOPED_TRACE(testing::Message() << value.size() << " units, last " << int(value.back()));
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VQ_CODE_PAGE_TEST", value.c_str()));
+    EXPECT_EQ(base::ReadEnvironmentVariable(L"VQ_CODE_PAGE_TEST"), value);
   }
-  _putenv_s("VQ_CODE_PAGE_TEST", "");
+  SetEnvironmentVariableW(L"VQ_CODE_PAGE_TEST", nullptr);
+  EXPECT_EQ(base::ReadEnvironmentVariable(L"VQ_CODE_PAGE_TEST"), L"");
 }
 
 }  // namespace

@@ -14,6 +14,12 @@ class FileExistsTest : public testing::Test {
     vqtest::MakeFile(temp_ / L"草图大师\\说明.txt");
     vqtest::MakeFolder(temp_ / L"SketchUp \u0E01");  // Thai: no form in code page 936
   }
+  // Nine folders of 30 characters: a path past MAX_PATH below the test folder.
+  static std::wstring Deep() {
+    std::wstring deep;
+    for (int i = 0; i < 9; ++i) deep += (i ? L"\\" : L"") + std::wstring(30, static_cast<wchar_t>(L'a' + i));
+    return deep;
+  }
   vqtest::TempFolder temp_;
 };
 
@@ -59,12 +65,22 @@ TEST_F(FileExistsTest, WildcardsAndNullsNeverMatchSomethingElse) {
   }
 }
 
-TEST_F(FileExistsTest, APathTheCodePageCannotHoldIsNotFound) {
-  ASSERT_EQ(GetACP(), 936u);
-  const std::wstring thai = temp_ / L"SketchUp \u0E01";
-  ASSERT_TRUE(vqtest::ExistsWide(thai));
-  EXPECT_FALSE(base::PathExists(thai));
-  EXPECT_FALSE(base::FolderExists(thai));
+// The wide interface takes every name whole, and the long form every length: none of these is
+// found through the code page (Wine gives "?" for the characters it lacks) or a plain path.
+TEST_F(FileExistsTest, NamesTheCodePageCannotHoldAndPathsPastMaxPathAreFound) {
+  const std::wstring names[] = {
+      L"SketchUp \u0E01", L"Zo\u00EB", L"\u0141ukasz", L"\uAE40\uBBFC\uC218", L"\U00020000", L"x\U0001F600", Deep(),
+  };
+  for (const std::wstring& name : names) {
+    const std::wstring folder = temp_ / name;
+    SCOPED_TRACE(testing::Message() << folder.size() << " units, last " << int(folder.back()));
+    vqtest::MakeFile(folder + L"\\vorlin_yun_quillo_toolbar.rb");
+    EXPECT_TRUE(base::FolderExists(folder));
+    EXPECT_TRUE(base::PathExists(folder + L"\\vorlin_yun_quillo_toolbar.rb"));
+    EXPECT_FALSE(base::FolderExists(folder + L"\\vorlin_yun_quillo_toolbar.rb"));
+    EXPECT_FALSE(base::PathExists(folder + L"\\missing.rb"));
+  }
+  EXPECT_GT((temp_ / Deep()).size(), size_t{MAX_PATH});
 }
 
 }  // namespace

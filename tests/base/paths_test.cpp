@@ -32,4 +32,30 @@ TEST(CodePagePaths, SeparatorsAreFoundByCharacters) {
   }
 }
 
+// Where Windows takes a plain path no more, the long form; below that the path is the one the
+// program always handed over.
+TEST(LongPathForm, PrefixesOnlyPathsPastWhatAPlainPathReaches) {
+  const std::wstring deep = L"C:\\users\\ann\\" + std::wstring(250, L'd');
+  const std::wstring justShort = L"C:\\" + std::wstring(base::kPlainPathLimit - 4, L's');
+  ASSERT_EQ(justShort.size(), base::kPlainPathLimit - 1);
+  struct Case {
+    std::wstring path;
+    std::wstring form;
+  } cases[] = {
+      {L"C:\\users\\Zo\u00EB\\Temp\\x.tmp", L"C:\\users\\Zo\u00EB\\Temp\\x.tmp"},
+      {justShort, justShort},
+      {justShort + L"s", L"\\\\?\\" + justShort + L"s"},
+      {deep, L"\\\\?\\" + deep},
+      // Made full first: the prefixed form takes "..", "." and "/" literally.
+      {L"C:\\users\\ann\\x\\..\\.\\" + std::wstring(250, L'd'), L"\\\\?\\" + deep},
+      {L"C:/users/ann/" + std::wstring(250, L'd'), L"\\\\?\\" + deep},
+      {L"\\\\server\\share\\" + std::wstring(250, L'u'), L"\\\\?\\UNC\\server\\share\\" + std::wstring(250, L'u')},
+      {L"\\\\?\\" + deep, L"\\\\?\\" + deep},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.path.size() << " units: " << std::string(c.path.begin(), c.path.begin() + 12));
+    EXPECT_EQ(base::LongPathForm(c.path), c.form);
+  }
+}
+
 }  // namespace

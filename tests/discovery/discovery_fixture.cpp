@@ -61,10 +61,9 @@ void RemoveTree(const std::wstring& path) {
 
 bool ExistsWide(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-void SetVariable(const char* name, const std::wstring& value) {
-  auto narrow = base::ToAnsi(value);
-  Check(narrow.has_value(), "variable value outside the code page");
-  Check(_putenv_s(name, narrow->c_str()) == 0, "cannot set a variable");
+void SetVariable(const wchar_t* name, const std::wstring& value) {
+  Check(SetEnvironmentVariableW(name, value.empty() ? nullptr : value.c_str()) || value.empty(),
+        "cannot set a variable");
 }
 
 void RemoveSketchUpKey() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\SketchUp"); }

@@ -27,9 +27,9 @@ void MakeFile(const std::wstring& path);    // with its parents, empty
 void RemoveTree(const std::wstring& path);
 bool ExistsWide(const std::wstring& path);  // through the wide API, as a check of the setup
 
-// Sets or, with an empty value, removes a variable in the C runtime's environment, which is
-// where the program reads them.
-void SetVariable(const char* name, const std::wstring& value);
+// Sets or, with an empty value, removes a variable in the process's environment, which is where
+// the program reads them, in UTF-16.
+void SetVariable(const wchar_t* name, const std::wstring& value);
 
 // HKLM\SOFTWARE\SketchUp and what the program reads below it.
 void RemoveSketchUpKey();

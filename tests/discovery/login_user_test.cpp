@@ -5,7 +5,6 @@
 #include "discovery/discovery_fixture.h"
 #include "base/login_user.h"
 #include "discovery/plugin_folders.h"
-#include "base/environment.h"
 #include "base/text.h"
 
 namespace {
@@ -28,13 +27,12 @@ const UserCase kCases[] = {
 };
 
 TEST(LoginUserTest, NameAndAutomaticFolder) {
-  base::UseUserDefaultLocale();
   const UserCase& c = kCases[VQ_USER_CASE];
   EXPECT_EQ(base::GetLoginUserName(), c.name);
 
   vqtest::TempFolder temp;
-  vqtest::SetVariable("APPDATA", temp / L"Roaming");
-  vqtest::SetVariable("ALLUSERSPROFILE", temp / L"ProgramData");
+  vqtest::SetVariable(L"APPDATA", temp / L"Roaming");
+  vqtest::SetVariable(L"ALLUSERSPROFILE", temp / L"ProgramData");
   EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kAutomatic), temp / c.automaticFolder);
 }
 

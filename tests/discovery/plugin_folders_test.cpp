@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "discovery/discovery_fixture.h"
-#include "base/environment.h"
 #include "base/text.h"
 
 namespace {
@@ -11,9 +10,8 @@ namespace {
 class PluginFoldersTest : public testing::Test {
  protected:
   void SetUp() override {
-    base::UseUserDefaultLocale();
-    vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
-    vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
+    vqtest::SetVariable(L"APPDATA", temp_ / L"Roaming");
+    vqtest::SetVariable(L"ALLUSERSPROFILE", temp_ / L"ProgramData");
   }
   std::wstring Folder(int which, const std::wstring& entry) const {
     return temp_ / ((which == 1 ? L"Roaming\\SketchUp\\" : L"ProgramData\\SketchUp\\") + entry + L"\\SketchUp\\Plugins");
@@ -23,25 +21,28 @@ class PluginFoldersTest : public testing::Test {
 
 TEST_F(PluginFoldersTest, BuildsBothFoldersFromTheVariablesAndTheWholeEntry) {
   struct Case {
-    const char* appData;
+    const wchar_t* appData;
     const wchar_t* entry;
     PluginFolder choice;
     const wchar_t* folder;
   };
-  vqtest::SetVariable("ALLUSERSPROFILE", L"C:\\ProgramData");
+  vqtest::SetVariable(L"ALLUSERSPROFILE", L"C:\\ProgramData");
   const Case cases[] = {
-      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kPerUser,
+      {L"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kPerUser,
        L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
-      {"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
-      {"C:\\users\\ann\\AppData\\Roaming", L"Viewer for SketchUp", PluginFolder::kPerUser,
+      {L"C:\\users\\ann\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
+      {L"C:\\users\\ann\\AppData\\Roaming", L"Viewer for SketchUp", PluginFolder::kPerUser,
        L"C:\\users\\ann\\AppData\\Roaming\\SketchUp\\Viewer for SketchUp\\SketchUp\\Plugins"},
+      // Outside the code page: read whole, not with "?" for the character.
+      {L"C:\\users\\Zo\u00EB\\AppData\\Roaming", L"SketchUp 2021", PluginFolder::kPerUser,
+       L"C:\\users\\Zo\u00EB\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
       // Not set: no folder, rather than one at the root of the current drive.
-      {"", L"SketchUp 2021", PluginFolder::kPerUser, L""},
-      {"", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
+      {L"", L"SketchUp 2021", PluginFolder::kPerUser, L""},
+      {L"", L"SketchUp 2021", PluginFolder::kAllUsers, L"C:\\ProgramData\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "APPDATA=" << c.appData << " choice " << static_cast<int>(c.choice));
-    _putenv_s("APPDATA", c.appData);
+    SCOPED_TRACE(testing::Message() << "APPDATA of " << wcslen(c.appData) << " units, choice " << static_cast<int>(c.choice));
+    vqtest::SetVariable(L"APPDATA", c.appData);
     EXPECT_EQ(GetPluginFolder(c.entry, c.choice), c.folder);
   }
 }
@@ -55,11 +56,11 @@ TEST_F(PluginFoldersTest, WithoutItsVariableAFolderHoldsNothing) {
   ASSERT_FALSE(vqtest::ExistsWide(root));
   vqtest::MakeFile(root + L"\\SketchUp 2021\\SketchUp\\Plugins\\vorlin_yun_quillo_toolbar.rb");
   ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
-  vqtest::SetVariable("ALLUSERSPROFILE", L"");
+  vqtest::SetVariable(L"ALLUSERSPROFILE", L"");
   EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kAllUsers), L"");
   EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2021", PluginFolder::kAllUsers));
   EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2021", PluginFolder::kAutomatic));
-  vqtest::SetVariable("APPDATA", L"");
+  vqtest::SetVariable(L"APPDATA", L"");
   EXPECT_FALSE(IsPluginInstalled(L"SketchUp 2021", PluginFolder::kPerUser));
   SetCurrentDirectoryW(previous);
   vqtest::RemoveTree(root);
@@ -68,10 +69,6 @@ TEST_F(PluginFoldersTest, WithoutItsVariableAFolderHoldsNothing) {
   EXPECT_STREQ(PluginFolderVariable(PluginFolder::kAllUsers), L"ALLUSERSPROFILE");
 }
 
-TEST_F(PluginFoldersTest, ReadsAVariableInTheCodePage) {
-  vqtest::SetVariable("APPDATA", L"C:\\users\\张三\\AppData\\Roaming");
-  EXPECT_EQ(GetPluginFolder(L"SketchUp 2021", PluginFolder::kPerUser), L"C:\\users\\张三\\AppData\\Roaming\\SketchUp\\SketchUp 2021\\SketchUp\\Plugins");
-}
 
 TEST(HasNonAsciiCharTest, CountsCodeUnitsAbove128) {
   struct Case {

@@ -10,7 +10,6 @@
 #include "ui/drawn.h"
 #include "ui/form.h"
 #include "base/handles.h"
-#include "base/environment.h"
 #include "base/text.h"
 
 namespace {
@@ -27,10 +26,9 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new vqtest:
 class VersionListTest : public testing::Test {
  protected:
   void SetUp() override {
-    base::UseUserDefaultLocale();
     vqtest::RemoveSketchUpKey();
-    vqtest::SetVariable("APPDATA", temp_ / L"Roaming");
-    vqtest::SetVariable("ALLUSERSPROFILE", temp_ / L"ProgramData");
+    vqtest::SetVariable(L"APPDATA", temp_ / L"Roaming");
+    vqtest::SetVariable(L"ALLUSERSPROFILE", temp_ / L"ProgramData");
     // The version frame on a hidden form of the kit, as a page holds it.
     ui::FormSpec design;
     design.name = L"Versions";
@@ -117,6 +115,28 @@ TEST_F(VersionListTest, FindsVersionsInstalledInLongFolders) {
   }
 }
 
+// Through the wide interface, whatever characters the folders' names hold and however deep they lie
+// (Wine gives "?" for a character the code page lacks, and a code-page search then finds nothing).
+TEST_F(VersionListTest, FindsVersionsWhereverTheirFoldersLie) {
+  std::wstring deep;
+  for (int i = 0; i < 9; ++i) deep += std::wstring(30, static_cast<wchar_t>(L'a' + i)) + L"\\";
+  const std::wstring places[] = {L"SketchUp \u0E01\\", L"Zo\u00EB\\", L"\uAE40\uBBFC\uC218\\", L"\U00020000\\",
+                                 L"x\U0001F600\\", deep};
+  for (const std::wstring& place : places) {
+    SCOPED_TRACE(testing::Message() << place.size() << " units, last " << int(place[place.size() - 2]));
+    vqtest::RemoveSketchUpKey();
+    const std::wstring dir = temp_ / (L"Apps\\" + place);
+    vqtest::MakeFile(dir + L"SketchUp.exe");
+    vqtest::SetInstallLocation(L"SketchUp 2025", dir);
+    EXPECT_THAT(FindRegistryVersions(), ElementsAre(L"SketchUp 2025"));
+
+    const std::wstring data = temp_ / (L"Profiles\\" + place + L"Roaming");
+    vqtest::MakeFolder(data + L"\\SketchUp\\SketchUp 2021");
+    vqtest::SetVariable(L"APPDATA", data);
+    EXPECT_THAT(FindFolderVersions(DataRoot::kPerUser), ElementsAre(L"SketchUp 2021"));
+  }
+}
+
 // Each way a registry version can be unusable; alone, it leaves the folder method to answer.
 struct SkippedCase {
   const char* name;
@@ -155,13 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         SkippedCase{"no InstallLocation", [](const std::wstring&) { vqtest::AddVersionKey(L"SketchUp 2021"); }},
         SkippedCase{"no default value", [](const std::wstring&) { vqtest::AddInstallLocationKey(L"SketchUp 2021"); }},
-        SkippedCase{"empty value", [](const std::wstring&) { vqtest::SetInstallLocation(L"SketchUp 2021", L""); }},
-        SkippedCase{"folder outside the code page",
-                    [](const std::wstring& temp) {
-                      const std::wstring dir = temp + L"\\SketchUp \u0E01\\";
-                      vqtest::MakeFile(dir + L"SketchUp.exe");
-                      vqtest::SetInstallLocation(L"SketchUp 2021", dir);
-                    }}),
+        SkippedCase{"empty value", [](const std::wstring&) { vqtest::SetInstallLocation(L"SketchUp 2021", L""); }}),
     [](const testing::TestParamInfo<SkippedCase>& info) {
       std::string name = info.param.name;
       for (char& c : name)
@@ -215,13 +229,14 @@ TEST_F(VersionListTest, FolderMethodListsOnlyVersionDirectories) {
   AddVersionFolder(DataRoot::kPerUser, L"SketchUp");
   AddVersionFolder(DataRoot::kPerUser, L"SketchUp2020");
   AddVersionFolder(DataRoot::kPerUser, L"LayOut 2021");
-  AddVersionFolder(DataRoot::kPerUser, L"SketchUp \u0E01");  // its name cannot come back through the code page
+  AddVersionFolder(DataRoot::kPerUser, L"SketchUp \u0E01");  // outside the code page: its name comes back whole
   vqtest::MakeFile(RootFolder(DataRoot::kPerUser) + L"SketchUp 2019");
   window_.Add(L"stale entry");
 
-  EXPECT_THAT(FindFolderVersions(DataRoot::kPerUser), UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
+  EXPECT_THAT(FindFolderVersions(DataRoot::kPerUser),
+              UnorderedElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022", L"SketchUp \u0E01"));
   ListVersionsFromFolders(window_.list(), DataRoot::kPerUser);
-  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp 草图 2022"));
+  EXPECT_THAT(window_.Items(), ElementsAre(L"SketchUp 2021", L"SketchUp \u0E01", L"SketchUp 草图 2022"));
   EXPECT_EQ(window_.Selection(), 0);
 }
 
@@ -243,8 +258,8 @@ TEST_F(VersionListTest, AMissingVariableSearchesNothing) {
   const std::wstring root = temp_.path().substr(0, 2) + L"\\SketchUp";
   ASSERT_FALSE(vqtest::ExistsWide(root));
   vqtest::MakeFolder(root + L"\\SketchUp 2031");
-  vqtest::SetVariable("APPDATA", L"");
-  vqtest::SetVariable("ALLUSERSPROFILE", L"");
+  vqtest::SetVariable(L"APPDATA", L"");
+  vqtest::SetVariable(L"ALLUSERSPROFILE", L"");
 
   ASSERT_TRUE(SetCurrentDirectoryW(temp_.path().c_str()));
   const std::vector<std::wstring> perUser = FindFolderVersions(DataRoot::kPerUser);

@@ -47,7 +47,6 @@ const wchar_t kNoVersions[] = L"未检测到已安装的草图大师，请先安
 const wchar_t kNoSelection[] = L"请选择要操作的草图版本！";
 const wchar_t kSketchUpRunning[] = L"检测到草图大师正在运行，请先退出草图大师后再点此按钮！";
 const wchar_t kNoProgram[] = L"未检测到草图大师程序，请手动运行！";
-const wchar_t kCannotCreateFile[] = L"创建文件失败，请尝试以管理员身份运行本程序！";
 const wchar_t kUnreachable[] = L"无法连接下载服务器，请检查网络连接后重试。";
 const wchar_t kCut[] = L"下载中断，安装包未能完整下载，请检查网络后重试。\r\n\r\nHTTP/1.1 200 OK\r\n";
 const wchar_t kInstalling[] = L"开始安装。。。";
@@ -874,7 +873,9 @@ TEST_F(InstallPageE2eTest, ATemporaryFileThatCannotBeCreatedIsSaidAndNothingIsFe
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   MessageBoxContent box = ClickInstallAndAnswer();
   EXPECT_EQ(box.caption, kTitle);
-  EXPECT_EQ(box.text, kCannotCreateFile);
+  // Not the advice to run as administrator, who could not make the file either.
+  EXPECT_EQ(box.text, L"临时文件 " + TempPackageFile() +
+                          L" 的位置已被同名的文件夹或只读文件占用，无法保存下载的安装包。请删除它后重试。");
   ExpectOwnedByTheProgram();
   ExpectIdle();
   ASSERT_TRUE(WaitForPostedInputHandled(page_, kFrameId));  // the click has been handled whole

@@ -24,7 +24,7 @@ class PluginsFolderTest : public ::testing::Test {
     root_ = L"C:\\vqp\\张三";
     RemoveTree(root_);
     CreateFolders(root_);
-    tempPlugins_ = base::FromAnsi(base::GetTempFolder()) + L"Plugins";
+    tempPlugins_ = base::GetTempFolder() + L"Plugins";
     RemoveTree(tempPlugins_);
   }
   void TearDown() override {
@@ -37,13 +37,13 @@ class PluginsFolderTest : public ::testing::Test {
 };
 
 TEST(TempFolder, IsTheSystemsTemporaryPathWithItsBackslash) {
-  std::string temp = base::GetTempFolder();
+  std::wstring temp = base::GetTempFolder();
   ASSERT_FALSE(temp.empty());
-  EXPECT_EQ(temp.back(), '\\');
-  char expected[2048] = {};
-  GetTempPathA(sizeof expected, expected);
+  EXPECT_EQ(temp.back(), L'\\');
+  wchar_t expected[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, expected);
   EXPECT_EQ(temp, expected);
-  EXPECT_TRUE(IsFolder(base::FromAnsi(temp)));
+  EXPECT_TRUE(IsFolder(temp));
 }
 
 TEST_F(PluginsFolderTest, ExistingFolderIsLeftAsItIs) {
@@ -89,10 +89,13 @@ TEST_F(PluginsFolderTest, FolderThatCannotBeMadeFails) {
   }
 }
 
-TEST_F(PluginsFolderTest, FolderOutsideTheCodePageFails) {
+// Made through the wide interface in place: the shell's code-page move cannot name it.
+TEST_F(PluginsFolderTest, FolderOutsideTheCodePageIsMadeInPlace) {
   std::wstring folder = root_ + L"\\\u0E01\\Plugins";  // Thai: not in code page 936
-  EXPECT_FALSE(EnsurePluginsFolder(folder));
-  EXPECT_FALSE(Exists(root_ + L"\\\u0E01"));
+  ASSERT_TRUE(EnsurePluginsFolder(folder));
+  EXPECT_TRUE(IsFolder(folder));
+  EXPECT_TRUE(TakeSnapshot(folder).empty());
+  EXPECT_FALSE(Exists(tempPlugins_));
 }
 
 TEST_F(PluginsFolderTest, ShellMoveMovesAFolderWithItsContent) {

@@ -17,6 +17,8 @@ const std::wstring kUser = L"、计算机用户名有中文，请勿安装到插
 const std::wstring kUserFolder1 = L"、计算机用户名有中文，插件目录1已装VorlinQuillo安装器，需卸载并装至插件目录2";
 const std::wstring kBoth = L"、两个插件目录都装有VorlinQuillo安装器，将导致无法加载，请卸载并重新安装";
 const std::wstring kOld = L"、当前草图版本过低，可能不兼容，建议草图大师2017以上版本";
+const std::wstring kOutsideCodePage = L"、插件目录的路径中含有当前系统代码页无法表示的字符，本程序无法安装到该目录";
+const std::wstring kTooLong = L"、插件目录的路径过长，本程序无法安装到该目录";
 const std::wstring kEnd = L"\r\n\r\n";
 
 struct Case {
@@ -28,6 +30,7 @@ struct Case {
   bool inFolder2;
   std::wstring expected;
   std::wstring userNameAgain = L"";  // empty: the same as userName
+  InstallFolderFault installFolder = InstallFolderFault::kNone;
 };
 
 const std::wstring kAsciiDir = L"C:\\Program Files\\SketchUp\\SketchUp 2021\\";
@@ -63,6 +66,11 @@ const Case kCases[] = {
     {"all five", L"SketchUp 2015", L"D:\\草图大师\\", L"张三", true, true,
      L"1" + kPath + kEnd + L"2" + kUser + kEnd + L"3" + kUserFolder1 + kEnd + L"4" + kBoth + kEnd + L"5" + kOld +
          kEnd},
+    // The install would refuse the folder it chooses: never "all clear".
+    {"install folder outside the code page", L"SketchUp 2021", kAsciiDir, L"lukasz", false, false,
+     L"1" + kOutsideCodePage + kEnd, L"", InstallFolderFault::kOutsideCodePage},
+    {"install folder too long, after the other findings", L"SketchUp 2016", kAsciiDir, L"bob", true, true,
+     L"1" + kBoth + kEnd + L"2" + kOld + kEnd + L"3" + kTooLong + kEnd, L"", InstallFolderFault::kTooLong},
 };
 
 class EnvironmentReport : public testing::TestWithParam<Case> {};
@@ -76,6 +84,7 @@ TEST_P(EnvironmentReport, HoldsTheNumberedFindings) {
   in.userNameAgain = c.userNameAgain.empty() ? c.userName : c.userNameAgain;
   in.inFolder1 = c.inFolder1;
   in.inFolder2 = c.inFolder2;
+  in.installFolder = c.installFolder;
   EXPECT_EQ(BuildEnvironmentReport(in), c.expected) << c.name;
 }
 

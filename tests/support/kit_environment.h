@@ -1,7 +1,6 @@
 #pragma once
-#include "base/environment.h"
 // What a test program needs before it creates the kit's forms in-process, as the program's start-up
-// does: common controls, the application data, the icon group's class, GDI+ and the user's locale.
+// does: common controls, the application data, the icon group's class and GDI+.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -17,7 +16,6 @@ class KitEnvironment : public ::testing::Environment {
   void SetUp() override {
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0x7FFF};
     InitCommonControlsEx(&icc);
-    base::UseUserDefaultLocale();
     ui::InitAppData(L"VorlinQuillo安装器");
     ui::RegisterIconGroupClass(ui::App().instance);
     Gdiplus::GdiplusStartupInput input;

@@ -62,15 +62,15 @@ TEST(ChineseUserUnderUtf8, InstallsAPackageWithChineseNamesFromTheTemporaryFolde
   const std::wstring temp = WideVariable(L"USERPROFILE") + L"\\Temp";
   ziptest::CreateFolders(temp);
   for (const wchar_t* name : {L"TMP", L"TEMP"}) ASSERT_TRUE(SetEnvironmentVariableW(name, temp.c_str()));
-  const std::string package = TempPackagePath();
-  ASSERT_NE(base::FromAnsi(package).find(L"张三"), std::wstring::npos) << "the temporary folder is the user's";
+  const std::wstring package = TempPackagePath();
+  ASSERT_NE(package.find(L"张三"), std::wstring::npos) << "the temporary folder is the user's";
   using ziptest::File;
   using ziptest::Utf8;
   ziptest::ZipEntry flagged = File(Utf8(L"vorlin_yun_quillo_toolbar/图标/工具栏.rb"), "flagged");
   flagged.utf8 = true;
   // Without the flag a name is in the ANSI code page, which is UTF-8 here.
   ziptest::ZipEntry unflagged = File(Utf8(L"vorlin_yun_quillo_toolbar/说明.txt"), "unflagged");
-  ziptest::WriteBytes(base::FromAnsi(package),
+  ziptest::WriteBytes(package,
                       ziptest::BuildZip({File("vorlin_yun_quillo_toolbar.rb", "loader"), flagged, unflagged}));
 
   // A Chinese user name sends the automatic choice to plug-in folder 2.

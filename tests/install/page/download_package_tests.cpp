@@ -42,10 +42,10 @@ TEST(DownloadUrl, NamesThePackageOnTheDownloadServer) {
 }
 
 TEST(TempPackagePath, IsThePackageFileInTheTemporaryFolder) {
-  const std::string folder = base::GetTempFolder();
+  const std::wstring folder = base::GetTempFolder();
   ASSERT_FALSE(folder.empty());
-  EXPECT_EQ(TempPackagePath(), folder + "vorlin_yun_quillo_toolbar.tmp");
-  EXPECT_EQ(folder.back(), '\\');
+  EXPECT_EQ(TempPackagePath(), folder + L"vorlin_yun_quillo_toolbar.tmp");
+  EXPECT_EQ(folder.back(), L'\\');
 }
 
 }  // namespace

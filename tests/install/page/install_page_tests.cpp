@@ -152,7 +152,7 @@ class InstallPageTest : public ::testing::Test {
     _putenv_s("ALLUSERSPROFILE", (root_ / "ProgramData").string().c_str());
     SetRegistryVersion(L"SketchUp 2021", (root_ / "Program" / "SketchUp 2021").wstring() + L"\\");
     SetRegistryVersion(L"SketchUp 2022", (root_ / "Program" / "SketchUp 2022").wstring() + L"\\");
-    DeleteFileA(TempPackagePath().c_str());
+    DeleteFileW(TempPackagePath().c_str());
 
     ui::FormSpec design;
     design.name = L"Host";
@@ -200,7 +200,7 @@ class InstallPageTest : public ::testing::Test {
     ziptest::WriteBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar.rb", "old loader");
     ziptest::WriteBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\old.rb", "old code");
   }
-  bool TempFileExists() { return GetFileAttributesA(TempPackagePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+  bool TempFileExists() { return GetFileAttributesW(TempPackagePath().c_str()) != INVALID_FILE_ATTRIBUTES; }
 
   fs::path root_;
   ui::Form* host_ = nullptr;
@@ -453,7 +453,7 @@ TEST_F(InstallPageTest, AWriteThatFailsEndsTheDownloadWithItsSentence) {
   DownloadSeams restore;
   SetTempFileWriter(FillingDisk);
   const std::string package = GoodPackage() + std::string(20000, '\0');  // more than the disk takes
-  const std::wstring temp = base::FromAnsi(TempPackagePath());
+  const std::wstring temp = TempPackagePath();
   struct Case {
     DWORD error;
     std::wstring sentence;
@@ -575,7 +575,7 @@ TEST_F(InstallPageTest, RefusalsComeInOrderAndChangeNothing) {
   // Cancel to the overwrite question: no temporary file, the flag stays clear.
   SendMessageW(PageList(page_), LB_SETCURSEL, 0, 0);
   PlantEarlierInstall();
-  DeleteFileA(TempPackagePath().c_str());
+  DeleteFileW(TempPackagePath().c_str());
   answerer_.AnswerNextWith(IDCANCEL);
   EXPECT_EQ(InstallAndWait(3).text, L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？");
   EXPECT_FALSE(TempFileExists());
