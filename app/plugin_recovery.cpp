@@ -14,7 +14,7 @@
 #include "discovery/version_list.h"
 #include "install/archive/install_journal.h"
 #include "install/archive/install_recovery.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 #include "install/install_messages.h"
 #include "install/install_package.h"
 
@@ -142,9 +142,9 @@ FolderHold HoldForUninstall(const std::wstring& entry, const std::function<void(
     if (folder.empty() || (!base::PathExists(folder + L"\\" + kLoaderFileName) &&
                            !base::PathExists(folder + L"\\" + Wide(kJournalName))))
       continue;
-    base::FolderLock lock = base::FolderLock::Take(folder);
+    base::FolderLock lock = base::FolderLock::Take(folder, kLockName);
     if (lock.state() == base::FolderLock::State::kBusy) return {UninstallResult::kBusy, folder, {}};
-    if (!lock) return {UninstallResult::kCannotLock, folder + L"\\" + Wide(base::kFolderLockName), {}};
+    if (!lock) return {UninstallResult::kCannotLock, folder + L"\\" + kLockName, {}};
     locks.push_back(std::move(lock));
     folders.push_back(folder);
   }

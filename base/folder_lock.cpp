@@ -37,10 +37,10 @@ std::wstring WithoutTrailingBackslashes(std::wstring path) {
 
 }  // namespace
 
-FolderLock FolderLock::Take(const std::wstring& folder) {
+FolderLock FolderLock::Take(const std::wstring& folder, const std::wstring& name) {
   const std::wstring top = WithoutTrailingBackslashes(folder);
   if (top.empty()) return FolderLock({}, State::kFailed, ERROR_PATH_NOT_FOUND);
-  const std::wstring path = top + L"\\" + FromAnsi(kFolderLockName);
+  const std::wstring path = top + L"\\" + name;
   const std::wstring key = FoldedCase(path);
   Locks& locks = ProcessLocks();
   std::lock_guard<std::mutex> hold(locks.guard);

@@ -10,10 +10,6 @@
 
 namespace base {
 
-// A name SketchUp does not load; the file is empty and removed when the last holder lets go. One
-// a power cut left is simply taken over.
-inline constexpr char kFolderLockName[] = "vorlin_yun_quillo_toolbar.vq-lock";
-
 class FolderLock {
  public:
   enum class State {
@@ -22,8 +18,10 @@ class FolderLock {
     kFailed,  // it could not be made (error says why; kLeadsElsewhere for a link under its name)
   };
 
-  // folder: UTF-16, with or without a trailing "\". Never waits for another process.
-  static FolderLock Take(const std::wstring& folder);
+  // The lock file name in folder (UTF-16, with or without a trailing "\"): a name the folder's
+  // other readers do not load. The file is empty and removed when the last holder lets go; one a
+  // power cut left is simply taken over. Never waits for another process.
+  static FolderLock Take(const std::wstring& folder, const std::wstring& name);
 
   FolderLock(FolderLock&& other) noexcept;
   FolderLock& operator=(FolderLock&& other) = delete;

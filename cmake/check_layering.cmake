@@ -6,21 +6,22 @@
 cmake_policy(SET CMP0007 NEW)
 set(layers
   "base|base"
-  "install/archive|base"
-  "discovery|base"
+  "discovery/plugin_names|"
+  "install/archive|base,discovery/plugin_names"
+  "discovery|base,discovery/plugin_names"
   "ui|base"
-  "discovery/version_list_box|base,discovery,ui"
-  "windows|base,discovery,ui"
-  "maintenance|base,discovery,discovery/version_list_box,ui"
-  "install|base,discovery,discovery/version_list_box,install/archive,ui"
+  "discovery/version_list_box|base,discovery,ui,discovery/plugin_names"
+  "windows|base,discovery,ui,discovery/plugin_names"
+  "maintenance|base,discovery,discovery/version_list_box,ui,discovery/plugin_names"
+  "install|base,discovery,discovery/version_list_box,install/archive,ui,discovery/plugin_names"
   # install/ is one ladder: page, download, messages, install, archive. Each rung sees only those below.
-  "install/install_page|base,discovery,discovery/version_list_box,ui,install/install_page_ids,install/package_download"
-  "install/package_download|base,ui,install/install_messages,install/install_package,install/archive"
+  "install/install_page|base,discovery,discovery/version_list_box,ui,install/install_page_ids,install/package_download,discovery/plugin_names"
+  "install/package_download|base,ui,install/install_messages,install/install_package,install/archive,discovery/plugin_names"
   "install/install_messages|base,install/install_package,install/archive"
-  "install/install_package|base,discovery,install/ensure_plugins_folder,install/archive"
+  "install/install_package|base,discovery,install/ensure_plugins_folder,install/archive,discovery/plugin_names"
   "install/ensure_plugins_folder|base"
   "install/install_page_ids|base"
-  "app|base,discovery,discovery/version_list_box,install,install/install_page,install/install_messages,install/install_package,install/archive,maintenance,windows,ui")
+  "app|base,discovery,discovery/version_list_box,install,install/install_page,install/install_messages,install/install_package,install/archive,maintenance,windows,ui,discovery/plugin_names")
 
 function(layer_of path out)
   set(best "")

@@ -1,10 +1,7 @@
 #pragma once
 #include <string>
 
-// The file whose presence in a Plugins folder means the plug-in is installed there, and the
-// plug-in's own folder beside it.
-inline constexpr wchar_t kLoaderFileName[] = L"vorlin_yun_quillo_toolbar.rb";
-inline constexpr wchar_t kPluginSubfolderName[] = L"vorlin_yun_quillo_toolbar";
+#include "discovery/plugin_names.h"
 
 // Plug-in folder 1 (per user), 2 (all users), or the automatic choice; for IsPluginInstalled,
 // kAutomatic asks about either folder.

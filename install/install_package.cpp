@@ -15,7 +15,7 @@
 #include "base/text.h"
 #include "discovery/plugin_folders.h"
 #include "install/archive/install_recovery.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 #include "install/archive/package_extract.h"
 #include "install/ensure_plugins_folder.h"
 

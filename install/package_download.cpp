@@ -9,6 +9,7 @@
 #include "base/paths.h"
 #include "base/temp_folder.h"
 #include "base/text.h"
+#include "discovery/plugin_names.h"
 #include "install/install_messages.h"
 #include "install/install_package.h"
 #include "settings.h"
@@ -186,7 +187,7 @@ std::wstring TakeFinishingNoticeText() { return RecoveryNoticeText(TakeFinishing
 
 std::wstring TempPackagePath() {
   const std::wstring folder = base::GetTempFolder();
-  return folder.empty() ? folder : folder + L"vorlin_yun_quillo_toolbar.tmp";
+  return folder.empty() ? folder : folder + kTempPackageName;
 }
 
 void PrepareDownloadControl(ui::DownloadControl& winInet1, const DownloadPage& page) {

@@ -2,7 +2,7 @@
 
 #include "base/handles.h"
 #include "base/text.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 
 namespace {
 

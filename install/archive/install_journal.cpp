@@ -15,7 +15,7 @@
 #include "install/archive/file_steps.h"
 #include "base/own_item.h"
 #include "install/archive/entry_name.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 
 namespace {
 

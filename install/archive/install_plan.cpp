@@ -11,7 +11,7 @@
 #include "base/text.h"
 #include "install/archive/disk_view.h"
 #include "install/archive/file_steps.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "base/folder_lock.h"
 #include "base/text.h"
 #include "install/archive/disk_view.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 #include "install/archive/recovery_keep.h"
 #include "install/archive/recovery_steps.h"
 #include "install/archive/recovery_undo.h"
@@ -121,9 +121,9 @@ RecoveryResult WithFolderHeld(const std::string& folderPath, Work work) {
   std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
   std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
   if (!root) return {};
-  base::FolderLock lock = base::FolderLock::Take(root->Path());
+  base::FolderLock lock = base::FolderLock::Take(root->Path(), kLockName);
   if (lock.state() == base::FolderLock::State::kBusy) return {RecoveryStatus::kBusy, root->Path()};
-  if (!lock) return {RecoveryStatus::kIncomplete, base::FromAnsi(folder) + base::FromAnsi(base::kFolderLockName)};
+  if (!lock) return {RecoveryStatus::kIncomplete, base::FromAnsi(folder) + kLockName};
   return work(*root, folder);
 }
 

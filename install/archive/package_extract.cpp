@@ -15,7 +15,7 @@
 #include "install/archive/install_journal.h"
 #include "install/archive/install_plan.h"
 #include "install/archive/install_recovery.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
 #include "install/archive/zip_reader.h"
@@ -100,10 +100,10 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
   // And one process: another copy of the program (elevated, or another user's on the all-users
   // folder) may be writing this folder right now.
-  base::FolderLock lock = base::FolderLock::Take(root->Path());
+  base::FolderLock lock = base::FolderLock::Take(root->Path(), kLockName);
   if (lock.state() == base::FolderLock::State::kBusy) return {ExtractStatus::kBusy, root->Path()};
   if (!lock) {
-    const std::wstring lockPath = base::FromAnsi(target + base::kFolderLockName);
+    const std::wstring lockPath = base::FromAnsi(target) + kLockName;
     return {lock.error() == base::kLeadsElsewhere ? ExtractStatus::kReparsePoint : ExtractStatus::kCannotWrite, lockPath};
   }
   if (RecoveryResult recovered = RecoverInterruptedInstall(target); !InstallMayFollow(recovered.status))

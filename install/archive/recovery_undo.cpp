@@ -6,7 +6,7 @@
 #include "base/own_item.h"
 #include "install/archive/file_steps.h"
 #include "install/archive/install_journal.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 
 namespace recovery {
 

@@ -14,7 +14,7 @@
 #include "base/reached_path.h"
 #include "install/archive/extract_result.h"
 #include "install/archive/install_journal.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 #include "base/own_item.h"
 
 class StagedInstall {

@@ -64,10 +64,10 @@ class LongFolderTest : public testing::TestWithParam<Place> {
 
 TEST_P(LongFolderTest, TheLockIsHeldAndGoesWithItsLastHolder) {
   {
-    base::FolderLock lock = base::FolderLock::Take(folder_ + L"\\");
+    base::FolderLock lock = base::FolderLock::Take(folder_ + L"\\", kLockName);
     ASSERT_EQ(lock.state(), base::FolderLock::State::kHeld) << "error " << lock.error();
     EXPECT_TRUE(vqtest::ExistsWide(Lock()));
-    base::FolderLock again = base::FolderLock::Take(folder_);
+    base::FolderLock again = base::FolderLock::Take(folder_, kLockName);
     EXPECT_TRUE(again) << "the same process takes it again";
   }
   EXPECT_FALSE(vqtest::ExistsWide(Lock())) << "a lock file stayed that nobody holds";
@@ -76,7 +76,7 @@ TEST_P(LongFolderTest, TheLockIsHeldAndGoesWithItsLastHolder) {
 TEST_P(LongFolderTest, ALockFileACrashLeftIsTakenOverAndGoes) {
   vqtest::MakeFile(Lock());
   {
-    base::FolderLock lock = base::FolderLock::Take(folder_);
+    base::FolderLock lock = base::FolderLock::Take(folder_, kLockName);
     EXPECT_TRUE(lock) << "error " << lock.error();
   }
   EXPECT_FALSE(vqtest::ExistsWide(Lock()));
@@ -95,13 +95,13 @@ std::optional<DWORD> FilesShownAsLinks(HANDLE handle) {
 TEST_P(LongFolderTest, ALockThatLeadsElsewhereIsRefusedAndLeavesNoFileOfItsOwn) {
   base::handleAttributesSeam = FilesShownAsLinks;
   {
-    base::FolderLock lock = base::FolderLock::Take(folder_);
+    base::FolderLock lock = base::FolderLock::Take(folder_, kLockName);
     EXPECT_EQ(lock.state(), base::FolderLock::State::kFailed);
     EXPECT_EQ(lock.error(), base::kLeadsElsewhere);
   }
   EXPECT_FALSE(vqtest::ExistsWide(Lock())) << "the lock's own new file was left";
   vqtest::MakeFile(Lock());
-  EXPECT_FALSE(base::FolderLock::Take(folder_));
+  EXPECT_FALSE(base::FolderLock::Take(folder_, kLockName));
   EXPECT_TRUE(vqtest::ExistsWide(Lock())) << "a file that was there before is not the lock's to delete";
 }
 
