@@ -130,6 +130,8 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   StagedInstall install(*root, target);
   if (!install.Begin(plan)) {
     if (GetLastError() == base::kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(JournalPath(target))};
+    // A plan whose record would be larger than a record may be: beyond what a package may be.
+    if (GetLastError() == ERROR_FILE_TOO_LARGE) return {ExtractStatus::kNotWhole, {}};
     return CannotWrite(JournalPath(target));
   }
   for (const std::string& folder : plan.createdFolders)

@@ -305,7 +305,16 @@ TEST_F(RecoveryTest, RefusedFolderRenameKeepsTheEarlierInstallAndNamesTheFolder)
     EXPECT_EQ(result.subject, Plugins(L"vorlin_yun_quillo_toolbar"));
     EXPECT_EQ(TakeSnapshot(plugins_), before);
   }
+  // No emptied fresh sibling stays behind to send every later update the per-file way.
+  static bool swapped;
+  swapped = false;
+  fileStepFault = [](FileStep step, const std::string&) -> DWORD {
+    if (step == FileStep::kFolderSwap) swapped = true;
+    return 0;
+  };
   ASSERT_TRUE(Extract(Version(2, 40)));
+  fileStepFault = nullptr;
+  EXPECT_TRUE(swapped) << "the next update went file by file";
   EXPECT_EQ(WhatIsHeld(before, Version(2, 40)), Held::kNew);
   EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar\\notes.txt")), "the user's own");
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -141,6 +142,8 @@ std::vector<HostileRecord> HostileRecords() {
        [](auto) {
          return Head() + Line("S", "1\tvorlin_yun_quillo_toolbar") + Line("O", "..\\other_vendor.rb") + "end\n";
        }},
+      {"EarlierFolderUpOne",
+       [](auto) { return Head() + Line("S", "1\tvorlin_yun_quillo_toolbar") + Line("P", "..\\outside") + "end\n"; }},
       {"DriveInAName", [](auto) { return Head() + NewFile("vorlin_yun_quillo_toolbar\\C:x.rb", "x") + "end\n"; }},
       {"UnknownLine", [](auto) { return Head() + Line("X", "vorlin_yun_quillo_toolbar.rb") + "end\n"; }},
       {"KindOutOfRange", [](auto) { return Head() + "F\t7\t1\t00000000\tvorlin_yun_quillo_toolbar.rb\nend\n"; }},
@@ -353,6 +356,9 @@ TEST_F(RecordTest, DataIsOnTheDiskBeforeTheEarlierVersionGoesAndTheRecordGoesLas
   ASSERT_LT(firstRemoval, size) << "nothing of the earlier version was removed";
   EXPECT_EQ(steps.front().kind, FileStep::kFlush);
   EXPECT_EQ(steps.front().path, Folder() + "vorlin_yun_quillo_toolbar.vq-journal");
+  EXPECT_LT(flushedAt(Folder() + "vorlin_yun_quillo_toolbar.vq-journal"),
+            first([](const Step& step) { return step.kind != FileStep::kFlush; }))
+      << "the record's data reached the disk only after the first change";
   for (const ZipEntry& entry : Version(2, 5)) {
     std::string path = Folder() + entry.name;
     for (char& c : path)
@@ -430,6 +436,92 @@ TEST_F(RecordTest, APowerCutAtAnyStepOfTheFinishingStepLeavesOneVersionWhole) {
     if (finished) break;  // the cut came after the last step
   }
   EXPECT_GT(stopAt, 5u) << "the finishing step took fewer steps than it has files";
+}
+
+// A flush that fails: in the per-file way before the file goes live, so the install fails naming
+// it and the earlier version stays; in the finishing step after the box, so the earlier version
+// and the record stay for the next start, which finishes once the disk takes it.
+TEST_F(RecordTest, AFlushThatFailsNeverCostsTheEarlierVersion) {
+  ASSERT_TRUE(Extract(Version(1)));
+  const std::vector<SnapshotItem> v1 = TakeSnapshot(plugins_);
+  static std::string failing;
+  fileStepFault = [](FileStep step, const std::string& path) -> DWORD {
+    return step == FileStep::kFlush && path == failing ? ERROR_WRITE_FAULT : 0;
+  };
+  failing = Folder() + "vorlin_yun_quillo_toolbar.rb.vq-new";
+  const ExtractResult refused = Extract(Version(2));
+  EXPECT_EQ(refused.status, ExtractStatus::kCannotWrite);
+  EXPECT_EQ(refused.subject, Plugins(L"vorlin_yun_quillo_toolbar.rb"));
+  EXPECT_EQ(TakeSnapshot(plugins_), v1);
+
+  failing = Folder() + "vorlin_yun_quillo_toolbar\\core\\part1.rb";
+  WriteBytes(package_, BuildZip(Version(2)));
+  bool finishLater = false;
+  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
+  ASSERT_TRUE(finishLater);
+  const RecoveryResult finished = FinishInstall(PluginsAnsi(), std::atomic<bool>{false});
+  fileStepFault = nullptr;
+  EXPECT_TRUE(finished.workLeft);
+  EXPECT_TRUE(Exists(Plugins(kRecord)));
+  EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\main.rb"))) << "an earlier byte went before the flush";
+  EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old")));
+
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-old", L"vorlin_yun_quillo_toolbar.rb.vq-old"})
+    EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+  EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb")), "v2 loader");
+}
+
+// Another copy of the program holds the folder's lock and has written no record yet: the install
+// must see the lock itself (no record could answer for it) and change nothing.
+TEST_F(RecordTest, AnInstallRefusesWhileAnotherProcessHoldsTheLockWithoutARecord) {
+  const char* unix = std::getenv("VQ_LOCK_HOLDER");
+  ASSERT_TRUE(unix && *unix) << "VQ_LOCK_HOLDER names the lock holder";
+  std::wstring holder = L"Z:" + base::FromUtf8(unix);
+  for (wchar_t& c : holder)
+    if (c == L'/') c = L'\\';
+  std::wstring command = L"\"" + holder + L"\" \"" + plugins_ + L"\"";
+  STARTUPINFOW startup{sizeof startup};
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(vqtest::StartProcess(holder.c_str(), command.data(), nullptr, &startup, &started));
+  base::UniqueHandle process(started.hProcess), thread(started.hThread);
+  const std::wstring lockFile = Plugins(L"vorlin_yun_quillo_toolbar.vq-lock");
+  auto heldElsewhere = [&] {
+    base::UniqueFile probe(CreateFileW(lockFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+  };
+  for (const DWORD deadline = GetTickCount() + 60000;
+       !heldElsewhere() && GetTickCount() < deadline && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;)
+    Sleep(10);
+  ASSERT_TRUE(heldElsewhere()) << "the holder never took the lock";
+  ASSERT_FALSE(Exists(Plugins(kRecord)));
+  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+
+  EXPECT_EQ(Extract(Version(2)).status, ExtractStatus::kBusy);
+  EXPECT_EQ(TakeSnapshot(plugins_), before);
+
+  TerminateProcess(process.get(), 0);
+  WaitForSingleObject(process.get(), INFINITE);
+  EXPECT_TRUE(Extract(Version(2)));
+}
+
+// A record that its own reading would refuse as too large is never written: a package whose plan
+// would need one is refused before any change, as beyond what a package may be.
+TEST_F(RecordTest, APackageWhoseRecordWouldBeTooLargeIsRefusedBeforeAnyChange) {
+  std::vector<ZipEntry> entries;
+  const std::string folderName(110, 'f'), fileName(40, 'n');
+  for (int i = 0; i < 52000; ++i) {
+    const std::string number = std::to_string(i);
+    ZipEntry entry = File("vorlin_yun_quillo_toolbar/" + folderName + number + "/" + fileName + ".rb", "");
+    entry.deflate = false;
+    entries.push_back(entry);
+  }
+  ZipOptions zip64;
+  zip64.zip64EndRecords = true;
+  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+  const ExtractResult refused = ExtractBytes(BuildZip(entries, zip64), PluginsAnsi());
+  EXPECT_EQ(refused.status, ExtractStatus::kNotWhole);
+  EXPECT_EQ(TakeSnapshot(plugins_), before);
 }
 
 // ---- The finishing step, left for later ----
@@ -646,19 +738,40 @@ TEST_F(SwappedStateTest, AWholeSiblingOfTheSameVersionGoesAndTheNextUpdateSwapsA
 // over a folder that is not its own), the record stays, and once the hold ends the earlier
 // version comes back whole.
 TEST_F(SwappedStateTest, AHeldFileStopsTheUndoBeforeItsFirstStep) {
-  ZeroOneNewFile();
-  const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
-  const std::wstring held = Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part2.rb");
-  {
-    base::UniqueFile hold(CreateFileW(held.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(hold);
-    RecoveryResult recovered = Recover();
-    EXPECT_EQ(recovered.status, RecoveryStatus::kIncomplete);
-    EXPECT_EQ(recovered.subject, held);
+  // A holder that shares nothing, and one that shares reading, writing and deleting: either way the
+  // file is not the undo's to move while it is open.
+  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+    SCOPED_TRACE(share ? "sharing everything" : "sharing nothing");
+    SetUp();
+    ZeroOneNewFile();
+    const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
+    const std::wstring held = Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part2.rb");
+    {
+      base::UniqueFile hold(CreateFileW(held.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr));
+      ASSERT_TRUE(hold);
+      RecoveryResult recovered = Recover();
+      EXPECT_EQ(recovered.status, RecoveryStatus::kIncomplete);
+      EXPECT_EQ(recovered.subject, held);
+    }
+    EXPECT_EQ(TakeSnapshot(plugins_), before);
+    EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
+    ExpectVersion(1);
   }
-  EXPECT_EQ(TakeSnapshot(plugins_), before);
-  EXPECT_EQ(Recover().status, RecoveryStatus::kRestored);
-  ExpectVersion(1);
+}
+
+// Cut after the swap, before the user's files were carried over: the next start carries them into
+// the new tree, whose place for them is free, and finishes.
+TEST_F(SwappedStateTest, AUserFileNotYetCarriedIsCarriedByTheNextStart) {
+  const std::wstring mine = Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\settings.ini");
+  WriteBytes(mine, "my settings");
+  planted_.earlierFiles.push_back("core\\settings.ini");
+  planted_.carriedFiles.push_back("core\\settings.ini");
+  ASSERT_TRUE(DeleteFileW(Plugins(kRecord).c_str()));
+  ASSERT_TRUE(WriteJournal(Folder(), planted_));
+
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  ExpectVersion(2);
+  EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar\\core\\settings.ini")), "my settings");
 }
 
 // ---- The user's own files in the plug-in's folder ----
@@ -678,7 +791,14 @@ TEST_F(RecordTest, AFileThePackageDoesNotNameIsMovedNotCopied) {
   const std::wstring mine = Plugins(L"vorlin_yun_quillo_toolbar\\core\\settings.ini");
   WriteBytes(mine, "my settings");
   const BY_HANDLE_FILE_INFORMATION before = Identity(mine);
+  std::vector<Step> steps;
+  recordedSteps = &steps;
+  fileStepFault = RecordStep;
   ASSERT_TRUE(Extract(Version(2)));
+  fileStepFault = nullptr;
+  recordedSteps = nullptr;
+  EXPECT_TRUE(std::any_of(steps.begin(), steps.end(), [](const Step& step) { return step.kind == FileStep::kFolderSwap; }))
+      << "the update went file by file, where nothing is carried";
   const BY_HANDLE_FILE_INFORMATION after = Identity(mine);
   EXPECT_EQ(ReadBytes(mine), "my settings");
   EXPECT_EQ(after.nFileIndexLow, before.nFileIndexLow);
