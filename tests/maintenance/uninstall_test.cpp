@@ -486,6 +486,28 @@ TEST_P(UninstallLeftCopy, ThePlugInStaysUninstalledAfterTheNextStart) {
     EXPECT_FALSE(Exists(gone)) << base::ToAnsiLossy(gone) << " came back";
 }
 
+// The record goes only once the plug-in has: a file another program holds below the plug-in
+// stops the removal there, and the record stays for the next start, which puts nothing back.
+TEST_P(UninstallLeftCopy, AHeldFileBelowThePlugInLeavesTheRecordInPlace) {
+  ASSERT_NO_FATAL_FAILURE(Arrange());
+  fileStepFault = [](FileStep step, const std::string&) -> DWORD {
+    return step == FileStep::kRemove ? ERROR_WRITE_FAULT : 0;
+  };
+  const std::wstring heldFile = Subfolder(folder1_) + L"\\icons\\tool.png";
+  {
+    base::UniqueFile held = test_files::HoldOpen(heldFile);
+    ASSERT_TRUE(held);
+    const UninstallOutcome outcome = Run();
+    fileStepFault = nullptr;
+    EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+    EXPECT_EQ(outcome.subject, heldFile);
+    EXPECT_TRUE(Exists(heldFile));
+    EXPECT_TRUE(Exists(Record(folder1_))) << "the record went before the plug-in";
+  }
+  ASSERT_NO_FATAL_FAILURE(RunStartupRecovery());
+  EXPECT_FALSE(IsPluginInstalled(entry_, PluginFolder::kAutomatic)) << "the recovery put the loader back";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Copies, UninstallLeftCopy,
     testing::Values(LeftCopyCase{"KeptLoader", false, L"vorlin_yun_quillo_toolbar.rb.vq-old"},
