@@ -9,9 +9,14 @@ export LC_ALL="${VQ_LOCALE:-zh_CN.UTF-8}"
 # the heap covers the page Wine must map at 0x7ffe0000. That process ends with exit code 1 before
 # the program runs, saying only "failed to map the shared user data" on Wine's error channel.
 # Without address randomization the heap starts right after the loader, far below that page.
-# A machine that refuses the personality (some containers) runs Wine as it is.
+# A machine that refuses the personality (some containers) runs Wine as it is, and says so in
+# VQ_WINE_RANDOMIZED to the programs it starts.
 vq_no_aslr=()
-if setarch "$(uname -m)" -R true 2>/dev/null; then vq_no_aslr=(setarch "$(uname -m)" -R); fi
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+  vq_no_aslr=(setarch "$(uname -m)" -R)
+else
+  export VQ_WINE_RANDOMIZED=1
+fi
 
 # Wine, and every process it starts, without address randomization where the machine allows it.
 vq_wine() { "${vq_no_aslr[@]}" wine "$@"; }
