@@ -62,11 +62,13 @@ FolderCleanup CleanPluginFolder(const HeldFolder& held, const std::function<void
     for (const std::wstring& copy : held.copies)
       if (StillThere(copy) && !removed(RemoveOwnItem(*root, copy))) copiesGone = false;
     // With a copy left, the record would put it back once the plug-in is gone: the plug-in stays
-    // whole, and so does the record, for the next try.
+    // whole, and so does the record, for the next try. The record goes only once the plug-in has:
+    // a removal stopped halfway leaves it for the next start.
     if (copiesGone) {
       removed(RemoveOwnFile(*root, loader));
       if (StillThere(subfolder)) removed(RemoveOwnTree(*root, subfolder, betweenWalks));
-      if (!held.record.empty() && StillThere(held.record)) removed(RemoveOwnFile(*root, held.record));
+      if (!held.record.empty() && StillThere(held.record) && !StillThere(loader) && !StillThere(subfolder))
+        removed(RemoveOwnFile(*root, held.record));
     }
   } else {
     result.stoppedAt = folder;

@@ -65,10 +65,10 @@ struct UninstallOutcome {
 
 // Cleans one Plugins folder, by handles (maintenance/links.h): the install's copies first, and
 // when one stays nothing more; then the loader file and the plug-in subfolder; the record last,
-// once no copy is left for it to put back. A read-only file is made writable through its checked
-// handle. Nothing is deleted through a link: a linked loader file stays, and so does a subfolder
-// that is a link or holds one, whole. betweenWalks runs after the subfolder has been checked and
-// before anything in it is deleted.
+// once no copy is left for it to put back and the plug-in is gone. A read-only file is made
+// writable through its checked handle. Nothing is deleted through a link: a linked loader file
+// stays, and so does a subfolder that is a link or holds one, whole. betweenWalks runs after the
+// subfolder has been checked and before anything in it is deleted.
 FolderCleanup CleanPluginFolder(const HeldFolder& held, const std::function<void()>& betweenWalks = {});
 
 // The uninstall's own checks, on the window's thread, in order: nothing when the plug-in is not

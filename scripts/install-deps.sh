@@ -5,9 +5,10 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 cache="${VQ_CACHE:-$here/.cache}"
 mkdir -p "$cache"
 
+# bzip2 unpacks zlib's sources below; setarch (util-linux) is part of every Debian system.
 pkgs=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
       wine wine64 xvfb xauth cmake ninja-build googletest fonts-wqy-microhei fonts-wine
-      locales imagemagick python3 curl unzip dpkg-dev)
+      locales imagemagick python3 curl unzip dpkg-dev bzip2)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -10,6 +10,7 @@
 #include <cwchar>
 #include <string>
 
+#include "base/handles.h"
 #include "driver/driver.h"
 #include "settings.h"
 
@@ -121,6 +122,40 @@ TEST(SingleInstance, SecondCopyIsRefusedWhileTheFirstRuns) {
   EXPECT_TRUE(MessageBoxes(third.program.Id()).empty());
   PostMessageW(third.main, WM_CLOSE, 0, 0);
   ASSERT_NO_FATAL_FAILURE(ExpectExitCodeZero(third));
+}
+
+// A copy running elevated holds a mutex whose security lets a copy without elevation open nothing:
+// that copy is told the program runs, as it is, rather than open a second window over the same
+// folders. An empty access list stands in for the elevated copy's security.
+TEST(SingleInstance, AMutexThisUserMayNotOpenCountsAsARunningCopy) {
+  SECURITY_DESCRIPTOR security{};
+  ACL nobody{};
+  ASSERT_TRUE(InitializeSecurityDescriptor(&security, SECURITY_DESCRIPTOR_REVISION));
+  ASSERT_TRUE(InitializeAcl(&nobody, sizeof nobody, ACL_REVISION));
+  ASSERT_TRUE(SetSecurityDescriptorDacl(&security, TRUE, &nobody, FALSE));
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, &security, FALSE};
+  base::UniqueHandle elevated(CreateMutexW(&attributes, TRUE, kTitle));
+  ASSERT_TRUE(elevated);
+  {
+    SetLastError(0);
+    base::UniqueHandle opened(CreateMutexW(nullptr, TRUE, kTitle));
+    const DWORD error = GetLastError();
+    ASSERT_FALSE(opened) << "the mutex's security did not hold";
+    ASSERT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  }
+
+  Program refused = StartProgram(ProgramPath());
+  ASSERT_TRUE(refused.Started());
+  // Whichever comes first: the refusal, or the main window of a copy that took the mutex for none.
+  ASSERT_TRUE(WaitUntil([&] {
+    return !MessageBoxes(refused.Id()).empty() || !TopWindows(refused.Id(), kMainClass).empty();
+  }));
+  ASSERT_TRUE(TopWindows(refused.Id(), kMainClass).empty()) << "the copy took the denied mutex for none";
+  HWND box = WaitForMessageBox(refused.Id());
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(ReadMessageBox(box).text, kAlreadyRunning);
+  ASSERT_TRUE(AnswerMessageBox(box, IDOK));
+  EXPECT_EQ(refused.WaitForExit(), std::optional<DWORD>(0));
 }
 
 // The close box and the system menu's Close send SC_CLOSE; Alt+F4 reaches the window as a system

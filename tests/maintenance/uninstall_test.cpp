@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -390,6 +391,12 @@ std::wstring ToolPath(const char* variable) {
   return path;
 }
 
+// How long this program waits for the start-up recovery's ends, all cases together. A recovery
+// here takes milliseconds; should that step stop ending, the first case that waits uses the bound
+// up and every later one fails at once (a recovery still running is not started again), so the
+// program ends with its report well inside its time limit rather than near it, a bound per case.
+ULONGLONG recoveryWaitLeftMs = 120000;
+
 // The start-up recovery as the main window runs it after its first paint, waited for.
 void RunStartupRecovery() {
   constexpr UINT kEnded = WM_APP + 7;
@@ -398,12 +405,17 @@ void RunStartupRecovery() {
   StartStartupRecovery(notify, kEnded);
   MSG message{};
   bool ended = false;
-  for (const DWORD deadline = GetTickCount() + 120000; !ended && GetTickCount() < deadline;) {
+  const ULONGLONG start = GetTickCount64(), deadline = start + recoveryWaitLeftMs;
+  for (ULONGLONG now = start; !ended; now = GetTickCount64()) {
     if (PeekMessageW(&message, notify, kEnded, kEnded, PM_REMOVE))
       ended = true;
+    else if (now >= deadline)
+      break;
     else
-      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_POSTMESSAGE);
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(100, deadline - now)),
+                                QS_POSTMESSAGE);
   }
+  recoveryWaitLeftMs -= std::min(recoveryWaitLeftMs, GetTickCount64() - start);
   DestroyWindow(notify);
   ASSERT_TRUE(ended) << "the start-up recovery never ended";
   TakeStartupRecoveryNotice();
@@ -484,6 +496,28 @@ TEST_P(UninstallLeftCopy, ThePlugInStaysUninstalledAfterTheNextStart) {
   EXPECT_FALSE(IsPluginInstalled(entry_, PluginFolder::kAutomatic)) << "the recovery put the loader back";
   for (const std::wstring& gone : {copy, Record(folder1_), Loader(folder1_), Subfolder(folder1_)})
     EXPECT_FALSE(Exists(gone)) << base::ToAnsiLossy(gone) << " came back";
+}
+
+// The record goes only once the plug-in has: a file another program holds below the plug-in
+// stops the removal there, and the record stays for the next start, which puts nothing back.
+TEST_P(UninstallLeftCopy, AHeldFileBelowThePlugInLeavesTheRecordInPlace) {
+  ASSERT_NO_FATAL_FAILURE(Arrange());
+  fileStepFault = [](FileStep step, const std::string&) -> DWORD {
+    return step == FileStep::kRemove ? ERROR_WRITE_FAULT : 0;
+  };
+  const std::wstring heldFile = Subfolder(folder1_) + L"\\icons\\tool.png";
+  {
+    base::UniqueFile held = test_files::HoldOpen(heldFile);
+    ASSERT_TRUE(held);
+    const UninstallOutcome outcome = Run();
+    fileStepFault = nullptr;
+    EXPECT_EQ(outcome.result, UninstallResult::kFailed);
+    EXPECT_EQ(outcome.subject, heldFile);
+    EXPECT_TRUE(Exists(heldFile));
+    EXPECT_TRUE(Exists(Record(folder1_))) << "the record went before the plug-in";
+  }
+  ASSERT_NO_FATAL_FAILURE(RunStartupRecovery());
+  EXPECT_FALSE(IsPluginInstalled(entry_, PluginFolder::kAutomatic)) << "the recovery put the loader back";
 }
 
 INSTANTIATE_TEST_SUITE_P(
