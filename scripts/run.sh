@@ -28,9 +28,9 @@ trap cleanup EXIT
 if [ ! -f "$WINEPREFIX/.vq-demo" ]; then
   echo "Preparing the demo Wine prefix (once)..."
   mkdir -p "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  vq_wine wineboot -i >/dev/null 2>&1
+  vq_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Microsoft YaHei' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
+  vq_wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'Segoe UI' /d 'WenQuanYi Micro Hei' /f >/dev/null 2>&1
   cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   touch "$WINEPREFIX/.vq-demo"
 fi
@@ -38,7 +38,7 @@ fi
 # (a bare Xvfb) nobody gives a managed window the keyboard focus, and keys such as Ctrl+Tab reach it
 # only while the pointer is over it. Set at every start, so that a demo prefix made before has it too.
 for setting in Managed Decorated; do
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$setting" /d N /f >/dev/null 2>&1
+  vq_wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$setting" /d N /f >/dev/null 2>&1
 done
 
 # The demo SketchUp 2021: a registry entry, its program folder with a stand-in SketchUp.exe that
@@ -54,8 +54,8 @@ text = ('Windows Registry Editor Version 5.00\r\n\r\n'
         '@="C:\\\\Program Files\\\\SketchUp\\\\SketchUp 2021\\\\"\r\n')
 open(sys.argv[1], 'w', encoding='utf-16').write(text)
 PY
-wine regedit /S "$(winepath -w "$build/demo-sketchup.reg")" >/dev/null 2>&1
-appdata=$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+vq_wine regedit /S "$(winepath -w "$build/demo-sketchup.reg")" >/dev/null 2>&1
+appdata=$(vq_wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
 mkdir -p "$(winepath -u "$appdata")/SketchUp/SketchUp 2021/SketchUp"
 
 python3 demo/make_package.py demo/plugin "$build/demo-package.rbz"
@@ -66,10 +66,10 @@ kill -0 "$server_pid" 2>/dev/null || { echo "the demo package server did not sta
 
 echo "Starting VorlinQuillo安装器 (download server 127.0.0.1:$port)"
 if [ -z "$headless" ]; then
-  wine "$build/VorlinQuilloInstaller.exe"
+  vq_wine "$build/VorlinQuilloInstaller.exe"
 else
-  wine "$build/VorlinQuilloInstaller.exe" &
-  if ! wine "$build/tests/tools/wait-painted.exe" "${VQ_DEMO_WAIT_SECONDS:-600}"; then
+  vq_wine "$build/VorlinQuilloInstaller.exe" &
+  if ! vq_wine "$build/tests/tools/wait-painted.exe" "${VQ_DEMO_WAIT_SECONDS:-600}"; then
     echo "the tool did not show its window: no screenshot" >&2
     exit 1
   fi
