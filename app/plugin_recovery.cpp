@@ -69,9 +69,9 @@ std::vector<std::wstring> InstallCopies(const std::wstring& folder) {
   };
   const std::wstring top = folder + L"\\";
   if (std::optional<std::string> ansi = base::ToAnsi(top)) {
-    InstallJournal journal;
+    InstallPlan journal;
     if (ReadJournal(*ansi, journal) == JournalState::kWhole) {
-      for (const JournalFile& file : journal.files)
+      for (const PlannedFile& file : journal.files)
         if (!file.swapped)
           for (const char* suffix : {kStagedSuffix, kKeptSuffix}) add(top + base::FromAnsi(file.path + suffix));
       if (!journal.swapFolder.empty())

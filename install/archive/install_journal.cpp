@@ -24,7 +24,7 @@ namespace {
 constexpr char kHeader[] = "vq-journal 1";
 constexpr char kEnd[] = "end";
 
-std::string FileLine(const JournalFile& file) {
+std::string FileLine(const PlannedFile& file) {
   char fields[64];
   std::snprintf(fields, sizeof fields, "F\t%d\t%llu\t%08lx\t", file.swapped ? 2 : file.replaces ? 1 : 0,
                 static_cast<unsigned long long>(file.size), static_cast<unsigned long>(file.crc));
@@ -35,7 +35,7 @@ bool AllOf(const std::string& text, const char* allowed) {
   return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
 }
 
-bool ParseFile(const std::string& line, JournalFile& file) {
+bool ParseFile(const std::string& line, PlannedFile& file) {
   // F \t kind (0 new, 1 replaces a file, 2 in the swapped folder) \t size \t crc \t path
   const size_t a = line.find('\t', 2), b = a == std::string::npos ? a : line.find('\t', a + 1),
                c = b == std::string::npos ? b : line.find('\t', b + 1);
@@ -89,7 +89,7 @@ bool CarriesInstallId(const base::ResolvedFolder& root, const std::string& folde
   return !id.empty() && InstallIdIn(root, folder) == id + "\n";
 }
 
-bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
+bool WriteJournal(const std::string& folder, const InstallPlan& journal) {
   std::string text = std::string(kHeader) + "\n";
   if (!journal.installId.empty()) text += "I\t" + journal.installId + "\n";
   if (!journal.swapFolder.empty())
@@ -98,7 +98,7 @@ bool WriteJournal(const std::string& folder, const InstallJournal& journal) {
   for (const std::string& earlier : journal.earlierFiles) text += "O\t" + earlier + "\n";
   for (const std::string& carried : journal.carriedFiles) text += "C\t" + carried + "\n";
   for (const std::string& created : journal.createdFolders) text += "D\t" + created + "\n";
-  for (const JournalFile& file : journal.files) text += FileLine(file);
+  for (const PlannedFile& file : journal.files) text += FileLine(file);
   text += std::string(kEnd) + "\n";
   // Never a record that its own reading would refuse as too large.
   if (text.size() > kMaxJournalBytes || 3 + journal.files.size() + journal.createdFolders.size() +
@@ -149,7 +149,7 @@ std::optional<EntryPath> PlainPath(const std::string& relative) {
 }
 
 // One line of the record into journal; false for a line the install never writes.
-bool TakeLine(const std::string& line, InstallJournal& journal) {
+bool TakeLine(const std::string& line, InstallPlan& journal) {
   if (line.size() < 3 || line[1] != '\t') return false;
   const std::string rest = line.substr(2);
   switch (line[0]) {
@@ -176,7 +176,7 @@ bool TakeLine(const std::string& line, InstallJournal& journal) {
       journal.carriedFiles.push_back(rest);
       return PlainPath(rest).has_value() && !journal.swapFolder.empty();
     case 'F': {
-      JournalFile file;
+      PlannedFile file;
       if (!ParseFile(line, file)) return false;
       journal.files.push_back(file);
       // A swapped file lies inside the swapped folder, which is named before it.
@@ -190,7 +190,7 @@ bool TakeLine(const std::string& line, InstallJournal& journal) {
 
 }  // namespace
 
-JournalState ReadJournal(const std::string& folder, InstallJournal& journal) {
+JournalState ReadJournal(const std::string& folder, InstallPlan& journal) {
   journal = {};
   const std::string path = JournalPath(folder);
   WIN32_FILE_ATTRIBUTE_DATA found{};

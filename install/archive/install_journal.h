@@ -1,8 +1,10 @@
 #pragma once
-// The record of an install under way, kept at the top of the folder it writes into (the same
-// volume): what the install is about to do, written whole and flushed before its first change and
-// removed when the folder holds one version whole again. A process that stops halfway leaves it for
-// the recovery (install_recovery.h).
+// The install's plan (computed once by PlanInstall, install_plan.h, and carried whole through the
+// writes, the undo, the recovery and the finishing step), and its record: the plan on disk, kept at
+// the top of the folder it writes into (the same volume), written whole and flushed before the
+// first change and removed when the folder holds one version whole again. The record code only
+// writes and reads the plan. A process that stops halfway leaves it for the recovery
+// (install_recovery.h).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,7 +12,7 @@
 
 #include "base/reached_path.h"
 
-struct JournalFile {
+struct PlannedFile {
   std::string path;  // relative to the folder, ANSI code page; staged and kept names add a suffix
   bool replaces = false;  // a file was there when the install began
   uint64_t size = 0;      // of the new file
@@ -21,9 +23,9 @@ struct JournalFile {
   uint32_t oldAttributes = 0;  // of the file it replaces; the install's own, not in the record
 };
 
-struct InstallJournal {
+struct InstallPlan {
   std::vector<std::string> createdFolders;  // relative, parents before their children
-  std::vector<JournalFile> files;
+  std::vector<PlannedFile> files;
   // A folder replaced whole by a fresh sibling (its name + the staged suffix) that holds the new
   // version and what the package does not name; "" when none. The earlier tree goes aside under the
   // kept suffix and is deleted from the lists below.
@@ -59,7 +61,7 @@ std::string JournalPath(const std::string& folder);
 // Writes the record whole and flushes it to disk, in place of one that a recovery left for copies
 // beside a whole version; false, and no record, when it could not be (the last error
 // base::kLeadsElsewhere when a link lies under the record's name).
-bool WriteJournal(const std::string& folder, const InstallJournal& journal);
+bool WriteJournal(const std::string& folder, const InstallPlan& journal);
 
 enum class JournalState {
   kNone,     // no record: no install was interrupted here
@@ -75,7 +77,7 @@ enum class JournalState {
 // ":", nothing absolute; the swapped folder only the plug-in's own. What a record may then touch is
 // bounded by bytes, not names: the recovery deletes or replaces only what it can prove the
 // install wrote (install_recovery.h).
-JournalState ReadJournal(const std::string& folder, InstallJournal& journal);
+JournalState ReadJournal(const std::string& folder, InstallPlan& journal);
 
 // The most a record may hold: a package's entries and an earlier tree, with room to spare.
 constexpr size_t kMaxJournalBytes = size_t{16} << 20;

@@ -234,8 +234,8 @@ std::vector<std::string> SiblingFolders(const std::vector<PackageEntry>& entries
 
 // What the install is about to do, for its record: the folders it creates (as StageEntries
 // creates them) and every file.
-InstallJournal PlannedChanges(const std::vector<PackageEntry>& entries, DiskView& disk, const SwapPlan* swap) {
-  InstallJournal journal;
+InstallPlan PlannedChanges(const std::vector<PackageEntry>& entries, DiskView& disk, const SwapPlan* swap) {
+  InstallPlan journal;
   if (swap) {
     journal.swapFolder = swap->folder;
     journal.swapHadEarlier = swap->hadEarlier;
@@ -253,7 +253,7 @@ InstallJournal PlannedChanges(const std::vector<PackageEntry>& entries, DiskView
       if (entry.path.isFolder) continue;
       // Under the folder's own spelling, which the record and the swap use, whatever the package's.
       const std::string below = entry.path.Joined().substr(entry.path.parts[0].size());
-      JournalFile file{swap->folder + below, false, entry.size, static_cast<uint32_t>(entry.crc)};
+      PlannedFile file{swap->folder + below, false, entry.size, static_cast<uint32_t>(entry.crc)};
       file.swapped = true;
       journal.files.push_back(file);
       continue;
@@ -264,7 +264,7 @@ InstallJournal PlannedChanges(const std::vector<PackageEntry>& entries, DiskView
     }
     if (entry.path.isFolder) continue;
     std::optional<DiskView::Item> existing = disk.At(entry.path, parts);
-    JournalFile file{entry.path.Joined(), existing.has_value(), entry.size, static_cast<uint32_t>(entry.crc)};
+    PlannedFile file{entry.path.Joined(), existing.has_value(), entry.size, static_cast<uint32_t>(entry.crc)};
     file.oldAttributes = existing ? existing->attributes : 0;
     journal.files.push_back(file);
   }
@@ -274,7 +274,7 @@ InstallJournal PlannedChanges(const std::vector<PackageEntry>& entries, DiskView
 }  // namespace
 
 ExtractResult PlanInstall(const base::ResolvedFolder& root, const std::vector<PackageEntry>& entries,
-                          const std::string& target, InstallJournal& plan) {
+                          const std::string& target, InstallPlan& plan) {
   auto disk = std::make_unique<DiskView>(target);
   if (ExtractResult layout = CheckedLayout(entries, target, *disk); !layout) return layout;
   if (!FitsFreeSpace(entries, target)) return {ExtractStatus::kNoSpace, {}};
@@ -286,7 +286,7 @@ ExtractResult PlanInstall(const base::ResolvedFolder& root, const std::vector<Pa
   return {};
 }
 
-std::string StagedPathOf(const std::string& target, const InstallJournal& plan, const JournalFile& file) {
+std::string StagedPathOf(const std::string& target, const InstallPlan& plan, const PlannedFile& file) {
   if (!file.swapped) return target + file.path + kStagedSuffix;
   return target + plan.swapFolder + kStagedSuffix + file.path.substr(plan.swapFolder.size());
 }

@@ -18,8 +18,8 @@
 // settles the copies that an install without a record left; then gives the plan, its files in the
 // order of the package's file entries.
 ExtractResult PlanInstall(const base::ResolvedFolder& root, const std::vector<PackageEntry>& entries,
-                          const std::string& target, InstallJournal& plan);
+                          const std::string& target, InstallPlan& plan);
 
 // Where the plan writes a file first: beside its place under the staged suffix, or, inside the
 // swapped folder, under its final name in the folder's fresh sibling.
-std::string StagedPathOf(const std::string& target, const InstallJournal& plan, const JournalFile& file);
+std::string StagedPathOf(const std::string& target, const InstallPlan& plan, const PlannedFile& file);

@@ -33,21 +33,21 @@ using recovery::WithSeparator;
 
 // The first new file that is not in place and whole, or "" when every one is: only the copies
 // beside them are left to go. A fresh sibling still there means the swap never happened.
-std::string FirstUnwholeNew(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+std::string FirstUnwholeNew(const std::string& folder, const InstallPlan& journal, Listings& disk) {
   if (!journal.swapFolder.empty() && IsFolder(SwapStaged(folder, journal))) return SwapStaged(folder, journal);
-  for (const JournalFile& file : journal.files) {
+  for (const PlannedFile& file : journal.files) {
     std::optional<Found> found = disk.At(folder + file.path);
     if (!IsFile(found) || found->size != file.size) return folder + file.path;
   }
   // The sizes alone do not tell: a power cut can leave a file at its full size holding zeros.
-  for (const JournalFile& file : journal.files)
+  for (const PlannedFile& file : journal.files)
     if (!IsWholeNew(folder + file.path, file)) return folder + file.path;
   return {};
 }
 
 // The new tree stands at the swapped folder's name, where an earlier tree was: the fresh sibling
 // is gone and the folder there is the install's.
-bool SwappedIn(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+bool SwappedIn(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                Listings& disk) {
   if (journal.swapFolder.empty() || !journal.swapHadEarlier || IsFolder(SwapStaged(folder, journal))) return false;
   return NewTreeAtFinal(root, folder, journal, disk);
@@ -56,7 +56,7 @@ bool SwappedIn(const base::ResolvedFolder& root, const std::string& folder, cons
 // The record says the swap has happened (its fresh sibling gone, and the earlier tree aside or
 // never there), yet the folder at the plug-in's name is not the install's: the record is not of
 // this disk, and nothing in it may move that folder.
-bool DisagreesWithDisk(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+bool DisagreesWithDisk(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                        Listings& disk) {
   if (journal.swapFolder.empty()) return false;
   const std::string final = folder + journal.swapFolder;
@@ -66,7 +66,7 @@ bool DisagreesWithDisk(const base::ResolvedFolder& root, const std::string& fold
 }
 
 // Every earlier file still in the earlier tree under its kept-back name, bar those moved into the new one.
-bool EarlierTreeWhole(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+bool EarlierTreeWhole(const std::string& folder, const InstallPlan& journal, Listings& disk) {
   const std::string kept = SwapKept(folder, journal);
   if (!IsFolder(kept)) return false;
   const std::set<std::wstring> carried = CarriedNames(journal);
@@ -86,7 +86,7 @@ RecoveryResult SetAside(const std::string& folder) {
 }
 
 RecoveryResult Recover(const base::ResolvedFolder& root, const std::string& folder) {
-  InstallJournal journal;
+  InstallPlan journal;
   switch (ReadJournal(folder, journal)) {
     case JournalState::kNone:
     case JournalState::kLink:  // no record; an install stops at it and names it
@@ -151,7 +151,7 @@ RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
 
 RecoveryResult FinishInstall(const std::string& folderPath, const std::atomic<bool>& stop) {
   return WithFolderHeld(folderPath, [&](const base::ResolvedFolder& root, const std::string& folder) {
-    InstallJournal journal;
+    InstallPlan journal;
     // The install that left this step checked its new files as they were written: only what the
     // record lists of the earlier version is left to go. Any other state is the recovery's.
     if (ReadJournal(folder, journal) != JournalState::kWhole) return Recover(root, folder);
@@ -160,11 +160,11 @@ RecoveryResult FinishInstall(const std::string& folderPath, const std::atomic<bo
   });
 }
 
-bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal) {
+bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal) {
   return MoveCarried(root, SwapKept(folder, journal), folder + journal.swapFolder, journal);
 }
 
-RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal) {
+RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal) {
   std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
   Listings disk;
   return Undo(root, folder, journal, disk);

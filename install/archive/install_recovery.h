@@ -71,8 +71,8 @@ RecoveryResult FinishInstall(const std::string& folder, const std::atomic<bool>&
 // After the two folders of a swap changed places: the files the package does not name, moved from
 // the earlier tree (its kept-back name) into the new one; false when one could not be, and then it
 // stays in the earlier tree, which keeps it.
-bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal);
+bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal);
 
 // Puts the earlier version back as the record lists it, the record then removed; for an install
 // that failed on its way, its own handles closed. folder: with a trailing "\".
-RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal);
+RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal);

@@ -51,14 +51,14 @@ ExtractResult NotCreated(const base::CheckedOpen& created, const std::string& pa
 // Writes every file entry where the plan says, each checked while it is written; the plan's files
 // come in the order of the package's file entries.
 ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& entries, const std::string& target,
-                           const char* password, const InstallJournal& plan, StagedInstall& install) {
+                           const char* password, const InstallPlan& plan, StagedInstall& install) {
   if (unzGoToFirstFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
   size_t next = 0;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
     const PackageEntry& entry = entries[i];
     if (entry.path.isFolder) continue;
-    const JournalFile& file = plan.files.at(next++);
+    const PlannedFile& file = plan.files.at(next++);
     const std::string final = target + file.path;
     std::string at = final;
     base::CheckedOpen created = file.swapped ? install.StageFinal(StagedPathOf(target, plan, file))
@@ -123,7 +123,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   std::vector<PackageEntry> entries;
   if (ExtractResult listed = ListPackageEntries(archive.get(), global.number_entry, password, entries); !listed)
     return listed;
-  InstallJournal plan;
+  InstallPlan plan;
   if (ExtractResult planned = PlanInstall(*root, entries, target, plan); !planned) return planned;
   if (extractPointReached) extractPointReached(ExtractPoint::kLayoutChecked);
 

@@ -15,7 +15,7 @@ namespace {
 
 // The earlier tree of a swapped folder, from the record: nothing else in it is deleted, and never
 // a file the package did not name.
-void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                        Listings& disk, Outcome& outcome, const std::atomic<bool>* stop) {
   const std::string kept = SwapKept(folder, journal);
   if (journal.swapFolder.empty() || !IsFolder(kept)) return;
@@ -40,9 +40,9 @@ void RemoveEarlierTree(const base::ResolvedFolder& root, const std::string& fold
 // Every new file of the swapped folder written through to the disk, before any earlier byte goes:
 // the install let them go live unflushed so that the user need not wait. False, the earlier
 // version kept, when one could not be (another program holds it, or the disk refused).
-bool FlushNewTree(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+bool FlushNewTree(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                   Listings& disk, Outcome& outcome, const std::atomic<bool>* stop) {
-  for (const JournalFile& file : journal.files) {
+  for (const PlannedFile& file : journal.files) {
     if (!file.swapped) continue;
     const std::string path = folder + file.path;
     if (stop && *stop) {
@@ -67,7 +67,7 @@ bool FlushNewTree(const base::ResolvedFolder& root, const std::string& folder, c
 
 }  // namespace
 
-RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                        Listings& disk, const std::atomic<bool>* stop) {
   Outcome outcome(RecoveryStatus::kKeptNew);
   if (!FlushNewTree(root, folder, journal, disk, outcome, stop)) return outcome.Ended(folder);
@@ -76,7 +76,7 @@ RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& fold
     outcome.Left(JournalPath(folder));  // what follows is still to do: the record stays for it
     return outcome.Ended(folder);
   }
-  for (const JournalFile& file : journal.files) {
+  for (const PlannedFile& file : journal.files) {
     if (file.swapped) continue;
     for (const char* suffix : {kStagedSuffix, kKeptSuffix}) {
       std::string copy = folder + file.path + suffix;

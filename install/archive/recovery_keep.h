@@ -12,7 +12,7 @@
 namespace recovery {
 
 // stop, when given and it turns true, ends it between two files; what is left stays in the record.
-RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+RecoveryResult KeepNew(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                        Listings& disk, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace recovery

@@ -47,7 +47,7 @@ bool IsFile(const std::optional<Found>& found) {
   return found && !(found->attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-bool IsWholeNew(const std::string& path, const JournalFile& file) {
+bool IsWholeNew(const std::string& path, const PlannedFile& file) {
   base::UniqueFile input;
   bool opened = Retried(FileStep::kOpenToMove, path, [&] {
     input.reset(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
@@ -148,22 +148,22 @@ bool IsFolder(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-std::string SwapStaged(const std::string& folder, const InstallJournal& journal) {
+std::string SwapStaged(const std::string& folder, const InstallPlan& journal) {
   return folder + journal.swapFolder + kStagedSuffix;
 }
-std::string SwapKept(const std::string& folder, const InstallJournal& journal) {
+std::string SwapKept(const std::string& folder, const InstallPlan& journal) {
   return folder + journal.swapFolder + kKeptSuffix;
 }
-std::string StagedSwapPath(const std::string& folder, const InstallJournal& journal, const JournalFile& file) {
+std::string StagedSwapPath(const std::string& folder, const InstallPlan& journal, const PlannedFile& file) {
   return SwapStaged(folder, journal) + file.path.substr(journal.swapFolder.size());
 }
 
-bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                     Listings& disk) {
   if (journal.swapFolder.empty()) return false;
   if (!journal.installId.empty()) return CarriesInstallId(root, folder + journal.swapFolder, journal.installId);
   bool any = false;
-  for (const JournalFile& file : journal.files) {
+  for (const PlannedFile& file : journal.files) {
     if (!file.swapped) continue;
     std::optional<Found> found = disk.At(folder + file.path);
     if (!IsFile(found) || found->size != file.size) return false;
@@ -172,7 +172,7 @@ bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder,
   return any;
 }
 
-bool SiblingIsOwn(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal) {
+bool SiblingIsOwn(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal) {
   return journal.installId.empty() || CarriesInstallId(root, SwapStaged(folder, journal), journal.installId);
 }
 
@@ -190,7 +190,7 @@ bool FolderGone(const std::string& path) {
 }
 
 bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, const std::string& to,
-                 const InstallJournal& journal) {
+                 const InstallPlan& journal) {
   // Each folder listed once: a look-up by name scans the folder under Wine, and an update whose
   // names all changed carries every earlier file.
   Listings disk;
@@ -207,7 +207,7 @@ bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, cons
   return all;
 }
 
-std::set<std::wstring> CarriedNames(const InstallJournal& journal) {
+std::set<std::wstring> CarriedNames(const InstallPlan& journal) {
   std::set<std::wstring> names;
   for (const std::string& carried : journal.carriedFiles) names.insert(FoldedCase(base::FromAnsi(carried)));
   return names;

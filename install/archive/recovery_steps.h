@@ -38,7 +38,7 @@ bool FolderGone(const std::string& path);
 std::string WithSeparator(const std::string& folder);
 
 // The file has the size and the checksum that the record gives its new version.
-bool IsWholeNew(const std::string& path, const JournalFile& file);
+bool IsWholeNew(const std::string& path, const PlannedFile& file);
 
 // Gone, also when it was not there, or left alone when the name leads elsewhere: then it is no copy
 // of the install's. A read-only copy is made writable first.
@@ -59,26 +59,26 @@ bool PutBack(const base::ResolvedFolder& root, const std::string& kept, const st
 void RemoveOwnEmptyFolder(const base::ResolvedFolder& root, const std::string& path);
 
 // The swapped folder's fresh sibling and its earlier tree's kept-back name.
-std::string SwapStaged(const std::string& folder, const InstallJournal& journal);
-std::string SwapKept(const std::string& folder, const InstallJournal& journal);
+std::string SwapStaged(const std::string& folder, const InstallPlan& journal);
+std::string SwapKept(const std::string& folder, const InstallPlan& journal);
 // Where a swapped file is while its folder's fresh sibling waits.
-std::string StagedSwapPath(const std::string& folder, const InstallJournal& journal, const JournalFile& file);
+std::string StagedSwapPath(const std::string& folder, const InstallPlan& journal, const PlannedFile& file);
 
 // The new tree of the swapped folder stands at its final name: it carries the record's install id,
 // or, for a record of an earlier release (which wrote none), every new file of it is there at its
 // recorded size. Only then may the live folder move aside.
-bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+bool NewTreeAtFinal(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                     Listings& disk);
 // The fresh sibling is this install's: it carries the install id (a record of an earlier release
 // has none, and its sibling's reserved name alone says so).
-bool SiblingIsOwn(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal);
+bool SiblingIsOwn(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal);
 
 // The files the package does not name, from one tree of the swapped folder to the other, each only
 // while its place there is free; false when one is still to move.
 bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, const std::string& to,
-                 const InstallJournal& journal);
+                 const InstallPlan& journal);
 // Those files' names, folded for comparison.
-std::set<std::wstring> CarriedNames(const InstallJournal& journal);
+std::set<std::wstring> CarriedNames(const InstallPlan& journal);
 
 // What a recovery step comes to, and whether the record may go at its end.
 class Outcome {

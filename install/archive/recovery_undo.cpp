@@ -31,21 +31,21 @@ std::string FirstHeld(const base::ResolvedFolder& root, const std::vector<std::s
 }
 
 // What the undo will move or remove, as it is on disk now.
-std::vector<std::string> UndoneItems(const std::string& folder, const InstallJournal& journal, Listings& disk) {
+std::vector<std::string> UndoneItems(const std::string& folder, const InstallPlan& journal, Listings& disk) {
   std::vector<std::string> items;
   auto add = [&](const std::string& path) {
     if (IsFile(disk.At(path))) items.push_back(path);
   };
   if (!journal.swapFolder.empty()) {
     const std::string staged = SwapStaged(folder, journal), kept = SwapKept(folder, journal);
-    for (const JournalFile& file : journal.files)
+    for (const PlannedFile& file : journal.files)
       if (file.swapped) {
         add(StagedSwapPath(folder, journal, file));
         if (IsFolder(kept)) add(folder + file.path);
       }
     for (const std::string& earlier : journal.earlierFiles) add(kept + "\\" + earlier);
   }
-  for (const JournalFile& file : journal.files) {
+  for (const PlannedFile& file : journal.files) {
     if (file.swapped) continue;
     add(folder + file.path + kKeptSuffix);
     add(folder + file.path);
@@ -58,7 +58,7 @@ std::vector<std::string> UndoneItems(const std::string& folder, const InstallJou
 // and only then is the new tree deleted: the plug-in's folder is never left empty under its name.
 // The live folder moves only when it carries this install's id (the caller has set aside a record
 // whose swap the disk does not show).
-void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
               Listings& disk, Outcome& outcome) {
   const std::string final = folder + journal.swapFolder, staged = SwapStaged(folder, journal),
                     kept = SwapKept(folder, journal);
@@ -95,7 +95,7 @@ void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const
   // bytes now (a power cut may have left them short); in any other only the install's bytes go.
   const bool own = SiblingIsOwn(root, folder, journal);
   Listings after;  // the names moved
-  for (const JournalFile& file : journal.files) {
+  for (const PlannedFile& file : journal.files) {
     if (!file.swapped) continue;
     std::string path = StagedSwapPath(folder, journal, file);
     std::optional<Found> found = after.At(path);
@@ -122,7 +122,7 @@ void UndoSwap(const base::ResolvedFolder& root, const std::string& folder, const
 // A file of the per-file way back as it was. Only the install's own new file, the one of the
 // recorded size and CRC, is deleted or replaced at the final name: another program's file there
 // stays, and the earlier file that cannot have its name back is set aside beside it.
-void UndoFile(const base::ResolvedFolder& root, const std::string& folder, const JournalFile& file, Listings& after,
+void UndoFile(const base::ResolvedFolder& root, const std::string& folder, const PlannedFile& file, Listings& after,
               Outcome& outcome) {
   const std::string path = folder + file.path, staged = path + kStagedSuffix, kept = path + kKeptSuffix;
   std::optional<Found> stagedFound = after.At(staged), keptFound = after.At(kept), placed = after.At(path);
@@ -159,7 +159,7 @@ void UndoFile(const base::ResolvedFolder& root, const std::string& folder, const
 
 }  // namespace
 
-RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                     Listings& disk) {
   Outcome outcome(RecoveryStatus::kRestored);
   if (std::string held = FirstHeld(root, UndoneItems(folder, journal, disk)); !held.empty()) {

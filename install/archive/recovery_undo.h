@@ -10,7 +10,7 @@
 
 namespace recovery {
 
-RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder, const InstallJournal& journal,
+RecoveryResult Undo(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal,
                     Listings& disk);
 
 }  // namespace recovery

@@ -50,7 +50,7 @@ StagedInstall::~StagedInstall() {
   }
 }
 
-bool StagedInstall::Begin(InstallJournal journal) {
+bool StagedInstall::Begin(InstallPlan journal) {
   journal_ = std::move(journal);
   begun_ = WriteJournal(target_, journal_);
   return begun_;

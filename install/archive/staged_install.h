@@ -29,7 +29,7 @@ class StagedInstall {
 
   // Writes and flushes the record of every change that follows; false when it could not be, and
   // then nothing has changed.
-  bool Begin(InstallJournal journal);
+  bool Begin(InstallPlan journal);
 
   // Creates a folder that is not there yet (one the record lists).
   bool CreateFolder(const std::string& path);
@@ -81,7 +81,7 @@ class StagedInstall {
 
   base::ResolvedFolder root_;
   std::string target_;  // with a trailing "\"
-  InstallJournal journal_;
+  InstallPlan journal_;
   std::vector<File> files_;
   bool begun_ = false;
   bool ended_ = false;  // committed, or undone

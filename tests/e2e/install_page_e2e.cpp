@@ -236,7 +236,7 @@ class InstallPageE2eTest : public ::testing::Test {
     const std::wstring entry = L"SketchUp 2021";
     if (InstallDemoVersion(entry, standIn_).empty()) return {};
     const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
-    InstallJournal journal;
+    InstallPlan journal;
     journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, size, crc}};
     if (!CreateFolders(plugins) ||
         !WriteFileBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb.vq-old", "earlier loader") ||
@@ -627,7 +627,7 @@ TEST_F(InstallPageE2eTest, ClosingDuringTheStartupRecoveryWaitsForIt) {
   const std::wstring plugins = PluginsFolder(AutomaticRoot(), entry);
   const std::wstring core = plugins + L"\\vorlin_yun_quillo_toolbar\\core\\";
   ASSERT_TRUE(CreateFolders(core));
-  InstallJournal journal;
+  InstallPlan journal;
   for (int i = 0; i < 2000; ++i) {
     std::string name = "f" + std::to_string(i) + ".rb";
     ASSERT_TRUE(WriteFileBytes(core + std::wstring(name.begin(), name.end()) + L".vq-old", "earlier " + name));

@@ -177,7 +177,7 @@ TEST_F(LinkTest, TheRecoveryLeavesALinkUnderARecordedNameAlone) {
       ASSERT_TRUE(DeleteFileW(Plugins(kOldLoader).c_str()));
     }
     Link(Plugins(c.link), outside_ + L"\\work.rb");
-    InstallJournal journal;
+    InstallPlan journal;
     journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, loaderData.size(),
                       static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(loaderData.data()),
                                                   static_cast<uInt>(loaderData.size())))}};

@@ -260,7 +260,7 @@ TEST_F(RecoveryTest, FilesAtFinalNamesThatAreNotTheInstallsStay) {
   const std::string othersCore = "someone else's core", othersFresh = "someone else's fresh";
   WriteBytes(core, othersCore);
   WriteBytes(fresh, othersFresh);
-  InstallJournal journal;
+  InstallPlan journal;
   journal.files = {{"vorlin_yun_quillo_toolbar\\core\\old.rb", true, othersCore.size(), Crc32Of(othersCore) ^ 1},
                    {"vorlin_yun_quillo_toolbar\\fresh.rb", false, othersFresh.size(), 0}};
   ASSERT_TRUE(WriteJournal(PluginsAnsi() + "\\", journal));

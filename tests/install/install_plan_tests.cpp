@@ -28,7 +28,7 @@ struct FileRow {
 class PlanTest : public ExtractTest {
  protected:
   // The plan for entries over the Plugins folder as the fixture (or the test) left it.
-  ExtractResult Plan(const std::vector<ZipEntry>& entries, InstallJournal& plan) {
+  ExtractResult Plan(const std::vector<ZipEntry>& entries, InstallPlan& plan) {
     WriteBytes(package_, BuildZip(entries));
     UniqueArchive archive(unzOpen64(Narrow(package_).c_str()));
     EXPECT_TRUE(archive);
@@ -42,9 +42,9 @@ class PlanTest : public ExtractTest {
     return PlanInstall(*root, listed, PluginsAnsi() + "\\", plan);
   }
 
-  static std::vector<FileRow> Rows(const InstallJournal& plan) {
+  static std::vector<FileRow> Rows(const InstallPlan& plan) {
     std::vector<FileRow> rows;
-    for (const JournalFile& file : plan.files) rows.push_back({file.path, file.replaces, file.swapped});
+    for (const PlannedFile& file : plan.files) rows.push_back({file.path, file.replaces, file.swapped});
     return rows;
   }
 
@@ -66,7 +66,7 @@ MATCHER_P(RowsAre, expected, "") {
 TEST_F(PlanTest, AFreshInstallWritesTheFolderWholeAsASibling) {
   RemoveTree(plugins_);
   CreateFolders(plugins_);
-  InstallJournal plan;
+  InstallPlan plan;
   ASSERT_TRUE(Plan(Package(), plan));
 
   EXPECT_EQ(plan.swapFolder, kFolder);
@@ -86,7 +86,7 @@ TEST_F(PlanTest, AFreshInstallWritesTheFolderWholeAsASibling) {
 
 TEST_F(PlanTest, AnUpdateSwapsTheFolderAndCarriesWhatThePackageDoesNotName) {
   WriteBytes(Plugins(L"vorlin_yun_quillo_toolbar\\core\\main.rb"), "old main");
-  InstallJournal plan;
+  InstallPlan plan;
   ASSERT_TRUE(Plan(Package(), plan));
 
   EXPECT_EQ(plan.swapFolder, kFolder);
@@ -118,7 +118,7 @@ TEST_F(PlanTest, ATakenSiblingNameOrAHeldUserFileWritesFileByFile) {
     if (c.holdUserFile)
       held.reset(CreateFileW(Plugins(kOldCoreFile).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
                              nullptr));
-    InstallJournal plan;
+    InstallPlan plan;
     ASSERT_TRUE(Plan(Package(), plan));
 
     EXPECT_TRUE(plan.swapFolder.empty());
@@ -137,7 +137,7 @@ TEST_F(PlanTest, ALeftoverCopyWithoutARecordIsSettledBeforeThePlan) {
   // An install without a record (an older version of the program) left the loader only under its
   // kept-back name: it is put back, and the plan sees it there.
   ASSERT_TRUE(MoveFileW(Plugins(kOldLoader).c_str(), Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old").c_str()));
-  InstallJournal plan;
+  InstallPlan plan;
   ASSERT_TRUE(Plan(Package(), plan));
 
   EXPECT_NE(GetFileAttributesW(Plugins(kOldLoader).c_str()), INVALID_FILE_ATTRIBUTES);

@@ -55,8 +55,8 @@ class RecordTest : public ExtractTest {
 
 // ---- The record's own round trip ----
 
-InstallJournal EveryKindOfLine() {
-  InstallJournal journal;
+InstallPlan EveryKindOfLine() {
+  InstallPlan journal;
   journal.swapFolder = "vorlin_yun_quillo_toolbar";
   journal.swapHadEarlier = true;
   journal.earlierFolders = {"core", "core\\deep"};
@@ -69,9 +69,9 @@ InstallJournal EveryKindOfLine() {
 }
 
 TEST_F(RecordTest, ARecordReadsBackAsItWasWritten) {
-  const InstallJournal written = EveryKindOfLine();
+  const InstallPlan written = EveryKindOfLine();
   ASSERT_TRUE(WriteJournal(Folder(), written));
-  InstallJournal read;
+  InstallPlan read;
   ASSERT_EQ(ReadJournal(Folder(), read), JournalState::kWhole);
   EXPECT_EQ(read.swapFolder, written.swapFolder);
   EXPECT_EQ(read.swapHadEarlier, written.swapHadEarlier);
@@ -96,7 +96,7 @@ TEST_F(RecordTest, ARecordCutAnywhereIsNeverTakenAsWhole) {
   const std::string whole = ReadBytes(Plugins(kRecord));
   for (size_t cut = 0; cut < whole.size(); ++cut) {
     WriteRecord(whole.substr(0, cut));
-    InstallJournal read;
+    InstallPlan read;
     ASSERT_EQ(ReadJournal(Folder(), read), JournalState::kCut) << "cut at byte " << cut;
   }
   ASSERT_TRUE(DeleteFileW(Plugins(kRecord).c_str()));
@@ -524,6 +524,67 @@ TEST_F(RecordTest, APackageWhoseRecordWouldBeTooLargeIsRefusedBeforeAnyChange) {
   EXPECT_EQ(TakeSnapshot(plugins_), before);
 }
 
+// An update whose every file name differs from the earlier version's: every new name is there,
+// and what the package does not name (the earlier names, the user's own file) is carried over
+// unchanged, as nothing tells the earlier version's files from the user's; the way back the same.
+TEST_F(RecordTest, AnUpdateWhoseNamesAllChangeCarriesWhatThePackageDoesNotName) {
+  auto named = [](const std::string& prefix) {
+    std::vector<ZipEntry> entries{File("vorlin_yun_quillo_toolbar.rb", prefix + " loader")};
+    for (int i = 0; i < 30; ++i)
+      entries.push_back(File("vorlin_yun_quillo_toolbar/core/" + prefix + std::to_string(i) + ".rb", prefix + std::string(40 + i, 'x')));
+    return entries;
+  };
+  const std::vector<ZipEntry> a = named("a"), b = named("b");
+  ASSERT_TRUE(Extract(a));
+  ASSERT_TRUE(Extract(b));  // both sets of names there from now on
+  const std::wstring mine = Plugins(L"vorlin_yun_quillo_toolbar\\core\\settings.ini");
+  WriteBytes(mine, "my settings");
+  for (const std::vector<ZipEntry>* version : {&b, &a}) {
+    ASSERT_TRUE(Extract(*version));
+    const std::vector<ZipEntry>& other = version == &b ? a : b;
+    for (const ZipEntry& entry : *version) {
+      std::wstring relative = base::FromAnsi(entry.name);
+      for (wchar_t& c : relative)
+        if (c == L'/') c = L'\\';
+      EXPECT_EQ(ReadBytes(Plugins(relative)), entry.data) << entry.name;
+    }
+    for (size_t i = 1; i < other.size(); ++i) {
+      std::wstring relative = base::FromAnsi(other[i].name);
+      for (wchar_t& c : relative)
+        if (c == L'/') c = L'\\';
+      EXPECT_EQ(ReadBytes(Plugins(relative)), other[i].data) << other[i].name;
+    }
+    EXPECT_EQ(ReadBytes(mine), "my settings");
+    for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-new", L"vorlin_yun_quillo_toolbar.vq-old"})
+      EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+  }
+}
+
+// A close stops the background finishing step between two files, long before its end: the record
+// stays with part of the earlier version, and the next start finishes it.
+TEST_F(RecordTest, AStopEndsTheBackgroundFinishingStepEarly) {
+  ASSERT_TRUE(Extract(Version(1, 400)));
+  WriteBytes(package_, BuildZip(Version(2, 400)));
+  bool finishLater = false;
+  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
+  ASSERT_TRUE(finishLater);
+  // A slow disk: the step takes seconds to its end, and a stop that does not stop it waits them out
+  // and finds the record gone.
+  fileStepFault = [](FileStep, const std::string&) -> DWORD {
+    Sleep(5);
+    return 0;
+  };
+  FinishInBackground(PluginsAnsi(), nullptr, 0);
+  StopFinishing();
+  fileStepFault = nullptr;
+  EXPECT_TRUE(Exists(Plugins(kRecord)));
+  EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part399.rb")));
+
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
+  for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-old", L"vorlin_yun_quillo_toolbar.rb.vq-old"})
+    EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
+}
+
 // ---- The finishing step, left for later ----
 
 // An update leaves the earlier copy of the plug-in's folder to a step that nobody waits for; that
@@ -562,7 +623,7 @@ class SwappedStateTest : public RecordTest {
     ASSERT_TRUE(DeleteFileW(Plugins(kOldCoreFile).c_str()));  // carried over, and no file of the record's
     ASSERT_TRUE(MoveFileW(Plugins(L"vorlin_yun_quillo_toolbar").c_str(), Plugins(L"vorlin_yun_quillo_toolbar.vq-old").c_str()));
     ASSERT_TRUE(MoveFileW(Plugins(L"vorlin_yun_quillo_toolbar.rb").c_str(), Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old").c_str()));
-    InstallJournal journal;
+    InstallPlan journal;
     journal.swapFolder = "vorlin_yun_quillo_toolbar";
     journal.swapHadEarlier = true;
     journal.createdFolders = {"vorlin_yun_quillo_toolbar.vq-new", "vorlin_yun_quillo_toolbar.vq-new\\core"};
@@ -579,14 +640,14 @@ class SwappedStateTest : public RecordTest {
       for (char& c : path)
         if (c == '/') c = '\\';
       WriteBytes(Plugins(base::FromAnsi(path)), entry.data);
-      JournalFile file{path, path.find('\\') == std::string::npos, entry.data.size(), Crc32Of(entry.data)};
+      PlannedFile file{path, path.find('\\') == std::string::npos, entry.data.size(), Crc32Of(entry.data)};
       file.swapped = path.find('\\') != std::string::npos;
       journal.files.push_back(file);
     }
     ASSERT_TRUE(WriteJournal(Folder(), journal));
     planted_ = journal;
   }
-  InstallJournal planted_;  // the record as SetUp wrote it
+  InstallPlan planted_;  // the record as SetUp wrote it
   void ExpectVersion(int version) {
     for (const ZipEntry& entry : Version(version)) {
       std::wstring relative = base::FromAnsi(entry.name);

@@ -308,7 +308,7 @@ TEST_F(MaintenancePage, UninstallFirstUndoesAnInstallThatStoppedHalfway) {
                      journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
   ASSERT_TRUE(MoveFileW(main.c_str(), (main + L".vq-old").c_str()));
   ASSERT_TRUE(WriteFileBytes(main + L".vq-new", std::string(100, 'x')));
-  InstallJournal journal;
+  InstallPlan journal;
   journal.files = {{"vorlin_yun_quillo_toolbar\\main.rb", true, 100, 0}};
   ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
 
@@ -325,7 +325,7 @@ TEST_F(MaintenancePage, AnInterruptedInstallWithoutItsLoaderIsNotUninstalledNorR
   ASSERT_TRUE(UninstallEnabled());
   const std::wstring loader = Loader(User(entry)), journalFile = User(entry) + L"\\vorlin_yun_quillo_toolbar.vq-journal";
   ASSERT_TRUE(MoveFileW(loader.c_str(), (loader + L".vq-old").c_str()));
-  InstallJournal journal;
+  InstallPlan journal;
   journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, 100, 0}};
   ASSERT_TRUE(WriteJournal(*base::ToAnsi(User(entry) + L"\\"), journal));
 

@@ -426,7 +426,7 @@ class UninstallRecord : public Uninstall {
   static constexpr char kNewLoader[] = "v2 loader";
   std::wstring Record(const std::wstring& folder) const { return folder + L"\\vorlin_yun_quillo_toolbar.vq-journal"; }
   std::wstring KeptLoader(const std::wstring& folder) const { return Loader(folder) + L".vq-old"; }
-  void WriteRecord(const std::wstring& folder, const InstallJournal& journal) {
+  void WriteRecord(const std::wstring& folder, const InstallPlan& journal) {
     ASSERT_TRUE(WriteJournal(*base::ToAnsi(folder + L"\\"), journal));
   }
   // An update of the loader by the per-file way that stopped before its record went: the new
@@ -436,7 +436,7 @@ class UninstallRecord : public Uninstall {
     ASSERT_TRUE(WriteFile(KeptLoader(folder), "v1 loader"));
     const std::string placed = newLoaderWhole ? std::string(kNewLoader) : std::string(sizeof kNewLoader - 1, 'x');
     ASSERT_TRUE(WriteFile(Loader(folder), placed));
-    InstallJournal journal;
+    InstallPlan journal;
     journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
     WriteRecord(folder, journal);
   }
@@ -455,7 +455,7 @@ class UninstallLeftCopy : public UninstallRecord, public testing::WithParamInter
     const LeftCopyCase c = GetParam();
     InstallInto(folder1_);
     const std::wstring copy = folder1_ + L"\\" + c.copy;
-    InstallJournal journal;
+    InstallPlan journal;
     if (c.swap) {
       const std::string main = "v2 main";
       ASSERT_TRUE(WriteFile(Subfolder(folder1_) + L"\\main.rb", main));
@@ -538,7 +538,7 @@ TEST_F(UninstallRecord, WhatTheRecoverySetAsideIsNamedAndGoesWithThePlugIn) {
                                                   folder1_ + L"\\vorlin_yun_quillo_toolbar.vq-damaged"};
   for (const std::wstring& aside : earlierAside) ASSERT_TRUE(WriteFile(aside, "set aside before"));
   ASSERT_TRUE(WriteFile(folder1_ + L"\\README.txt", "a file the package brought"));
-  InstallJournal journal;
+  InstallPlan journal;
   journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
   WriteRecord(folder1_, journal);
 
@@ -563,7 +563,7 @@ TEST_F(UninstallRecord, AHeldCopyKeepsThePlugInAndItsRecordAndTheFailureNamesIt)
   InstallInto(folder1_);
   ASSERT_TRUE(WriteFile(Loader(folder1_), kNewLoader));
   ASSERT_TRUE(WriteFile(KeptLoader(folder1_), "v1 loader"));
-  InstallJournal journal;
+  InstallPlan journal;
   journal.files = {{"vorlin_yun_quillo_toolbar.rb", true, sizeof kNewLoader - 1, Crc(kNewLoader)}};
   WriteRecord(folder1_, journal);
   {
