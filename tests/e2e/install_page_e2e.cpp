@@ -447,6 +447,10 @@ TEST_F(InstallPageE2eTest, APackageWithMoreAtTheTopInstallsWholeAndUpdatesAllOrN
   ASSERT_NO_FATAL_FAILURE(StartLoaded());
   EXPECT_EQ(InstallOverEarlier().text, kSucceeded);
   ExpectIdle();
+  // The update's finishing step goes on after the box: its record and its lock go last.
+  ASSERT_TRUE(WaitUntil([&] {
+    return !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-journal") && !PathExists(plugins + L"\\vorlin_yun_quillo_toolbar.vq-lock");
+  })) << "the finishing step never ended";
   ExpectInstalled(plugins, v1);
 
   const auto before = ziptest::TakeSnapshot(plugins);

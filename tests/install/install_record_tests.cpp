@@ -311,7 +311,7 @@ struct Step {
 std::vector<Step>* recordedSteps = nullptr;
 std::mutex recordedLock;  // steps come from more than one thread
 DWORD RecordStep(FileStep kind, const std::string& path) {
-  // A slow disk: a flush that runs behind the writes lags them, and must still come before any rename.
+  // A slow disk: a flush that lags must still come before what the order says it comes before.
   if (kind == FileStep::kFlush) Sleep(5);
   std::lock_guard<std::mutex> held(recordedLock);
   recordedSteps->push_back({kind, path});

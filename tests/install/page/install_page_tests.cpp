@@ -326,6 +326,11 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
     const driver::SeenBox& box = seen.back();
     if (c.installs) {
       EXPECT_EQ(box.text, L"安装成功！");
+      // The update's finishing step goes on after the box: its record and its lock go last.
+      ASSERT_TRUE(PumpUntil([&] {
+        return GetFileAttributesW((Plugins() + L"\\vorlin_yun_quillo_toolbar.vq-journal").c_str()) == INVALID_FILE_ATTRIBUTES &&
+               GetFileAttributesW((Plugins() + L"\\vorlin_yun_quillo_toolbar.vq-lock").c_str()) == INVALID_FILE_ATTRIBUTES;
+      }, 20000)) << "the finishing step never ended";
       EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\core\\main.rb"), "puts 'VorlinQuillo'\n");
       EXPECT_FALSE(TempFileExists());
     } else {
