@@ -187,7 +187,16 @@ class InstallPageTest : public ::testing::Test {
     // The flag goes clear on the page's thread after the page's last update of the install.
     EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !DownloadInProgress(); }, 20000));
     auto seen = answerer_.Seen();
-    return seen.empty() ? driver::SeenBox{} : seen.back();
+    if (seen.empty()) return {};
+    if (seen.back().text == L"安装成功！")
+      EXPECT_TRUE(PumpUntil([&] { return FinishingEnded(); }, 20000)) << "the finishing step never ended";
+    return seen.back();
+  }
+  // An update's finishing step goes on after the box: its record and its lock go last.
+  bool FinishingEnded() {
+    for (const wchar_t* name : {L"\\vorlin_yun_quillo_toolbar.vq-journal", L"\\vorlin_yun_quillo_toolbar.vq-lock"})
+      if (GetFileAttributesW((Plugins() + name).c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    return true;
   }
   void ExpectIdle() {
     EXPECT_FALSE(DownloadInProgress());
@@ -326,11 +335,7 @@ TEST_F(InstallPageTest, ServerAnswersAndWhatTheUserSees) {
     const driver::SeenBox& box = seen.back();
     if (c.installs) {
       EXPECT_EQ(box.text, L"安装成功！");
-      // The update's finishing step goes on after the box: its record and its lock go last.
-      ASSERT_TRUE(PumpUntil([&] {
-        return GetFileAttributesW((Plugins() + L"\\vorlin_yun_quillo_toolbar.vq-journal").c_str()) == INVALID_FILE_ATTRIBUTES &&
-               GetFileAttributesW((Plugins() + L"\\vorlin_yun_quillo_toolbar.vq-lock").c_str()) == INVALID_FILE_ATTRIBUTES;
-      }, 20000)) << "the finishing step never ended";
+      ASSERT_TRUE(PumpUntil([&] { return FinishingEnded(); }, 20000)) << "the finishing step never ended";
       EXPECT_EQ(ziptest::ReadBytes(Plugins() + L"\\vorlin_yun_quillo_toolbar\\core\\main.rb"), "puts 'VorlinQuillo'\n");
       EXPECT_FALSE(TempFileExists());
     } else {
