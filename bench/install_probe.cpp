@@ -171,6 +171,7 @@ enum class Watch { Timed, Sampled };
 struct Installed {
   double ms = -1;
   double downloadMs = -1;  // until the temporary package file was complete
+  double writtenMs = -1;   // until it went, once the install was written
 };
 
 // One install from the click, the box dismissed; ms negative when it failed.
@@ -193,7 +194,10 @@ Installed InstallOnce(const Session& s, long long packageSize, bool update, Watc
       sampledPeak = std::max(sampledPeak, static_cast<size_t>(Memory(s.program.Handle()).WorkingSetSize));
     long long size = TempPackageSize();
     if (run.downloadMs < 0 && size == packageSize) run.downloadMs = NowMs() - start;
-    if (size < 0 && sawFile) break;
+    if (size < 0 && sawFile) {
+      run.writtenMs = NowMs() - start;
+      break;
+    }
     sawFile = sawFile || size >= 0;
     // Now and then: a failed install keeps its file.
     if (polls % 100 == 0 && SuccessBox(s)) break;
@@ -273,9 +277,9 @@ bool RunCycle(const std::wstring& program, const std::wstring& first, const std:
     std::fprintf(stderr, "%zu files of %zu, or the program did not end\n", files, expectedFiles);
     return false;
   }
-  std::printf("install ms: %.1f\ninstall download ms: %.1f\n", install.ms, install.downloadMs);
-  std::printf("update ms: %.1f\nupdate download ms: %.1f\n", update.ms, update.downloadMs);
-  std::printf("update back ms: %.1f\nupdate back download ms: %.1f\n", back.ms, back.downloadMs);
+  for (const auto& [name, run] : {std::pair{"install", install}, std::pair{"update", update}, std::pair{"update back", back}})
+    std::printf("%s ms: %.1f\n%s download ms: %.1f\n%s written ms: %.1f\n", name, run.ms, name, run.downloadMs, name,
+                run.writtenMs);
   std::printf("finishing after the install ms: %.1f\nfinishing after the update ms: %.1f\n", installFinish, updateFinish);
   std::printf("next click answered ms: %.1f\nclose ended ms: %.1f\n", clickMs, closeMs);
   if (watch == Watch::Sampled) {
