@@ -228,6 +228,7 @@ void BuildStatusBar() {
   first.status = Child(STATUSCLASSNAMEW, L"",
                        WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | CCS_BOTTOM | SBARS_TOOLTIPS, 0, 0, 0,
                        0, 0, first.main, kStatusId, first.pageFont);
+  Layout();  // the panels first: a text goes only to a panel that is there
   const struct {
     const wchar_t* text;
     UINT style;
@@ -282,7 +283,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   TabCtrl_SetItemSize(first.tabs, 80, 22);
   TabCtrl_SetPadding(first.tabs, 4, 4);
   BuildStatusBar();
-  Layout();
   PostMessageW(first.main, kMsgLoad, 0, 0);
   ShowWindow(first.main, SW_SHOWNORMAL);
   SetFocus(GetDlgItem(first.page, 106));
