@@ -9,8 +9,8 @@
 # version (the same names), once with the renamed one (the names changed).
 #
 # The floor (bench/install_floors.cpp, the package inflated into memory first): the package's files
-# written in place with CreateFile/WriteFile/CloseHandle, plus a plain WinINet download of it that
-# reads 64 KB at a time. Each round takes the floor's passes and one cycle of each shape in turn, so
+# written in place with CreateFile/WriteFile/CloseHandle into the Plugins folder the program installs
+# into, plus a plain WinINet download of it that reads 64 KB at a time. Each round takes the floor's passes and one cycle of each shape in turn, so
 # that the machine's load falls on both alike. Prints every install and update against the floor
 # (target 1.3 or less, aim 1.1), the click after an update's box until its question and the close
 # after the second update's box until the program ended (target under 300 ms), the finishing step
@@ -86,6 +86,9 @@ reference() {
 probe() { DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-probe.exe" "$@"; }
 floors() { DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-floors.exe" "$@"; }
 program="$build/VorlinQuilloInstaller.exe"
+# The floors write where the program installs: every file's path is looked up component by component,
+# and the Plugins folder lies deep in the user's profile.
+plugins=$(probe plugins | tr -d '\r')
 
 started=$SECONDS
 for layout in "${layouts[@]}"; do
@@ -110,19 +113,19 @@ print(len(names))' "$first" "$next")
   probe cycle "$program" "$first" "$next" "$served" "$both" sampled | tee "$out-sampled-renamed.txt"
   for round in $(seq "$rounds"); do
     echo "-- round $round"
-    floors write "$winpkg" 'C:\floor' 1 | tee -a "$out-floors.txt"
+    floors write "$winpkg" "$plugins" 1 | tee -a "$out-floors.txt"
     floors download "$url" 'C:\floor.rbz' 1 65536 | tee -a "$out-floors.txt"
     probe cycle "$program" "$first" "$first" "$served" "$entries" | tee -a "$out-same.txt"
     probe cycle "$program" "$first" "$next" "$served" "$both" | tee -a "$out-renamed.txt"
     reference >>"$out-reference.txt"
   done
   # Figures, not targets.
-  floors flushed "$winpkg" 'C:\floor' 3 | tee -a "$out-figures.txt"
-  floors swap "$winpkg" 'C:\floor' 3 | tee -a "$out-figures.txt"
+  floors flushed "$winpkg" "$plugins" 3 | tee -a "$out-figures.txt"
+  floors swap "$winpkg" "$plugins" 3 | tee -a "$out-figures.txt"
   winnext="Z:$(echo "$next" | tr / '\\')"
-  floors beside "$winnext" "$winpkg" 'C:\floor' 3 | tee -a "$out-figures.txt"
+  floors beside "$winnext" "$winpkg" "$plugins" 3 | tee -a "$out-figures.txt"
   DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-phases.exe" "$winpkg" "$winnext" \
-    'C:\phases' 3 | tee "$out-phases.txt"
+    "$plugins" 3 | tee "$out-phases.txt"
   stop_serving
   probe drip "$program" "$first" | tee "$out-drip.txt"
 done

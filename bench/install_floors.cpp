@@ -83,7 +83,7 @@ bool Write(const std::string& path, const std::string& data, bool flush = false)
 // One timed pass; -1 when a file operation failed.
 double WritePass(const std::vector<File>& files, const std::string& folder, bool flush = false) {
   RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
+  bench::CreateFolderPath(folder);
   std::string root = folder + "\\";
   double start = NowMs();
   MakeFolders(root, files);

@@ -70,7 +70,7 @@ int wmain(int argc, wchar_t** argv) {
     for (int i = 0; i <= runs; ++i) {  // the first is a warm-up
       // Each timed update goes over a fresh install of the package; the same names' over the last.
       if (shape.kind != Kind::kSameNames || i == 0) RemoveTree(folder);
-      CreateDirectoryA(folder.c_str(), nullptr);
+      bench::CreateFolderPath(folder);
       Phases phases;
       if (shape.kind != Kind::kInstall && (shape.kind == Kind::kNamesChanged || i == 0) && !Run(package, folder, phases))
         return 1;

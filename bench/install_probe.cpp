@@ -12,6 +12,8 @@
 //       its question shows, the close until the program has ended. FILES: the plug-in's files
 //       after the two updates (the carried ones of a version whose names changed included).
 //       With "sampled", untimed: the working set read every 5 ms, for the memory figures.
+//   install-probe.exe plugins
+//       prints the Plugins folder the program installs into, where the floors write the same files;
 //   install-probe.exe drip PROGRAM PACKAGE
 //       serves PACKAGE on the download port itself, installs it, then updates over it from a slow
 //       server, and measures how long the main window takes to answer a message while the package
@@ -250,6 +252,7 @@ bool RunCycle(const std::wstring& program, const std::wstring& first, const std:
   if (install.ms < 0) return false;
   const double installFinish = FinishedAfter(NowMs(), watch, s.program.Handle(), sampledPeak);
   if (installFinish < 0) return Fail("the install's finishing step did not end");
+  const size_t installPeak = sampledPeak;
 
   if (!Serve(next, served)) return Fail("cannot serve the next package");
   const Installed update = InstallOnce(s, nextSize, true, watch, sampledPeak);
@@ -262,6 +265,7 @@ bool RunCycle(const std::wstring& program, const std::wstring& first, const std:
   if (!ask || !Answer(ask, IDCANCEL)) return Fail("the question after the update did not come");
   const double updateFinish = FinishedAfter(boxGone, watch, s.program.Handle(), sampledPeak);
   if (updateFinish < 0) return Fail("the update's finishing step did not end");
+  const size_t updatePeak = sampledPeak;
 
   if (!Serve(first, served)) return Fail("cannot serve the first package again");
   const Installed back = InstallOnce(s, firstSize, true, watch, sampledPeak);
@@ -287,6 +291,8 @@ bool RunCycle(const std::wstring& program, const std::wstring& first, const std:
     // and then: the larger of it and of the samples.
     const size_t peak = std::max(sampledPeak, static_cast<size_t>(last.PeakWorkingSetSize));
     std::printf("idle working set MB: %.1f\npeak working set MB: %.1f\n", Megabytes(idle.WorkingSetSize), Megabytes(peak));
+    std::printf("sampled peak MB: after the install %.1f, after the update %.1f, after the second %.1f\n",
+                Megabytes(installPeak), Megabytes(updatePeak), Megabytes(sampledPeak));
   }
   return true;
 }
@@ -377,11 +383,16 @@ int wmain(int argc, wchar_t** argv) {
                ? 0
                : 1;
   }
+  if (mode == L"plugins" && argc == 2) {
+    std::printf("%s\n", bench::Narrow(TargetPlugins()).c_str());
+    return 0;
+  }
   if (mode == L"drip" && argc == 4) {
     if (InstallDemoVersion(kEntry).empty()) return 1;
     return RunDrip(WindowsPathFromUnix(argv[2]), WindowsPathFromUnix(argv[3]));
   }
   std::fprintf(stderr, "usage: install-probe cycle PROGRAM FIRST NEXT SERVED FILES [sampled]\n"
+                       "       install-probe plugins\n"
                        "       install-probe drip PROGRAM PACKAGE\n");
   return 2;
 }
