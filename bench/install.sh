@@ -120,12 +120,12 @@ print(len(names))' "$first" "$next")
     reference >>"$out-reference.txt"
   done
   # Figures, not targets.
-  floors flushed "$winpkg" "$plugins" 3 | tee -a "$out-figures.txt"
-  floors swap "$winpkg" "$plugins" 3 | tee -a "$out-figures.txt"
+  floors flushed "$winpkg" "$plugins" 2 | tee -a "$out-figures.txt"
+  floors swap "$winpkg" "$plugins" 2 | tee -a "$out-figures.txt"
   winnext="Z:$(echo "$next" | tr / '\\')"
-  floors beside "$winnext" "$winpkg" "$plugins" 3 | tee -a "$out-figures.txt"
+  floors beside "$winnext" "$winpkg" "$plugins" 2 | tee -a "$out-figures.txt"
   DISPLAY= VQ_TEMPLATE="$template" "$here/tests/wine/run.sh" "$build/bench/install-phases.exe" "$winpkg" "$winnext" \
-    "$plugins" 3 | tee "$out-phases.txt"
+    "$plugins" 1 | tee "$out-phases.txt"
   stop_serving
   probe drip "$program" "$first" | tee "$out-drip.txt"
 done
