@@ -7,10 +7,11 @@
 // panel holds the date (the step after the show has run, with its repaint); the bare window when it
 // is shown. For the program it also prints when each step of its start-up was first seen from
 // outside (the main window created, its tab control, the install page, the status bar, the window
-// shown, the date, and the two pages built after the first paint), as medians. The steps are looked
-// for in order, one query a poll, each without a message to the program (whose thread answers none
-// before its message loop), so that the probe adds little to what it measures.
+// shown, and the two pages built after the first paint), as medians. The steps are looked for in
+// order, one query a poll, each without a message to the program (whose thread answers none before
+// its message loop), so that the probe adds little to what it measures.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,12 +74,15 @@ Timing TimeOneStart(const Subject& subject) {
           timing.window = Seconds(start, now);
         }
         nextSteps();
-        return window && subject.loaded(window);
+        // The only message of a poll: a second one would find the thread gone on to what comes
+        // after the first paint.
+        if (!window || !subject.loaded(window)) return false;
+        QueryPerformanceCounter(&now);
+        timing.loaded = Seconds(start, now);
+        return true;
       },
       30000, 1);
   if (!loaded) return Timing{};
-  QueryPerformanceCounter(&now);
-  timing.loaded = Seconds(start, now);
   // The steps after the first paint, untimed in loaded.
   driver::WaitUntil([&] {
     nextSteps();
@@ -100,9 +104,12 @@ int wmain(int argc, wchar_t** argv) {
   SetProcessDPIAware();
   driver::UseWineWithoutWindowManager();
   const int runs = std::max(1, _wtoi(argv[1]));
+  // One round trip a look: the thread answers it at its first look at its queue after the step that
+  // set the date and repainted, before the program goes on to build its hidden pages. Reading the
+  // text itself takes a second one, which then waits for the first of those pages.
   auto dated = [](HWND main) {
     HWND status = driver::ChildById(main, 103);
-    return status && !driver::StatusPanelText(status, 4).empty();
+    return status && LOWORD(driver::Send(status, SB_GETTEXTLENGTHW, 4)) > 0;
   };
   Subject program{driver::WindowsPathFromUnix(argv[2]),
                   [](DWORD id) { return driver::FindTopWindow(L"VorlinQuillo安装器_Form1", L"VorlinQuillo安装器", id); },
@@ -131,7 +138,6 @@ int wmain(int argc, wchar_t** argv) {
       {"install page", page(L"VorlinQuillo安装器_Form2")},
       {"status bar", child(103)},
       {"window shown", [mainOf](DWORD id) { return driver::IsShown(mainOf(id)); }},
-      {"date set", [mainOf, loaded = program.loaded](DWORD id) { return loaded(mainOf(id)); }},
       {"maintenance page", page(L"VorlinQuillo安装器_Form3")},
       {"window page", page(L"VorlinQuillo安装器_Form4")},
   };
@@ -174,7 +180,7 @@ int wmain(int argc, wchar_t** argv) {
               Median(programWindowTimes) * 1000, f * 1000, b * 1000);
   std::printf("steps of the program, medians from the start (ms):");
   for (size_t s = 0; s < stepTimes.size(); ++s) std::printf(" %s %.1f,", program.steps[s].name, Median(stepTimes[s]) * 1000);
-  std::printf(" first message answered %.1f\n", Median(programWindowTimes) * 1000);
+  std::printf(" first message answered %.1f, date set (loaded) %.1f\n", Median(programWindowTimes) * 1000, p * 1000);
   const double ratio = p / f;
   std::printf("ratio to the floor: %.2f (target 1.10 or less: %s); median of the runs' own ratios %.2f\n", ratio,
               ratio <= 1.10 ? "met" : "missed", Median(runRatios));
