@@ -1,6 +1,6 @@
 #pragma once
 // What every benchmark program here needs: a clock in milliseconds, the median of a run's figures,
-// a path in the ANSI code page, and a folder removed with everything in it.
+// a path in the ANSI code page, and a folder made with its parents or removed with everything in it.
 #include <windows.h>
 
 #include <algorithm>
@@ -33,6 +33,13 @@ inline std::string Narrow(const std::wstring& text) {
   WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), n, nullptr, nullptr);
   out.pop_back();
   return out;
+}
+
+// The folder and any of its parents that are missing.
+inline void CreateFolderPath(const std::string& path) {
+  for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1))
+    CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+  CreateDirectoryA(path.c_str(), nullptr);
 }
 
 // Read-only files too: an install may leave some.

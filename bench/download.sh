@@ -4,9 +4,10 @@
 #   - by plain WinINet downloads (bench/install_floors.cpp) that read 4 KB, 16 KB, 64 KB, 256 KB
 #     and 1 MB at a time, each with the body kept out of WinINet's cache, and the 4 KB one also
 #     with the cache written as it comes;
-#   - by the program (bench/install_probe.cpp), from the click on the install button until the
-#     temporary package file is whole, and, when OTHER_PROGRAM is given (another build of the
-#     program, such as the one before a change), by that build in turns with it.
+#   - by the program (bench/install_probe.cpp: an install and two updates in one start of it), from
+#     the click on the install button (an update's answer to its question) until the temporary
+#     package file is whole, and, when OTHER_PROGRAM is given (another build of the program, such
+#     as the one before a change), by that build in turns with it.
 # Prints each median and its ratio against the plain 4 KB download without a cache write.
 #
 #   bench/download.sh [BUILD_DIR] [RUNS] [OTHER_PROGRAM]      (defaults: build, 5 runs)
@@ -30,7 +31,9 @@ python3 "$here/bench/install_package.py" "$package" --entries "$entries" --megab
 
 server=
 trap '[ -n "$server" ] && kill $server 2>/dev/null; true' EXIT
-python3 "$here/tools/demo_server.py" "$package" --port "$port" 2>"$work/server.log" &
+served="$work/served.rbz"
+cp "$package" "$served"
+python3 "$here/bench/package_server.py" "$served" --port "$port" 2>"$work/server.log" &
 server=$!
 for _ in $(seq 50); do
   grep -q '^serving' "$work/server.log" && break
@@ -52,14 +55,14 @@ for i in $(seq "$runs"); do
   done
 done
 
-# One install each per turn, the two builds alternating; the download is the part until the
-# temporary package file is whole.
+# One start each per turn (an install and two updates of the same package), the two builds
+# alternating; the download is the part until the temporary package file is whole.
 programs=("$build/VorlinQuilloInstaller.exe")
 [ -n "$other" ] && programs+=("$(cd "$(dirname "$other")" && pwd)/$(basename "$other")")
 for i in $(seq "$runs"); do
   for p in "${!programs[@]}"; do
-    probe install 1 "${programs[$p]}" "$package" "$entries" |
-      sed -n 's/^program run 1: .*(download \([0-9.]*\) ms.*/\1/p' >>"$work/program-$p.txt"
+    probe cycle "${programs[$p]}" "$package" "$package" "$served" "$entries" |
+      sed -n 's/^.*download ms: //p' >>"$work/program-$p.txt"
   done
 done
 kill $server 2>/dev/null; wait $server 2>/dev/null || true
@@ -77,5 +80,5 @@ done
 for p in "${!programs[@]}"; do
   ms=$(median <"$work/program-$p.txt")
   awk -v m="$ms" -v b="$base" -v n="${programs[$p]}" -v k="$(wc -l <"$work/program-$p.txt")" 'BEGIN {
-    printf "program %s (%d runs): %7.1f ms  %.2f\n", n, k, m, m / b }'
+    printf "program %s (%d downloads): %7.1f ms  %.2f\n", n, k, m, m / b }'
 done

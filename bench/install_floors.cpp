@@ -6,13 +6,10 @@
 //   install-floors.exe flushed PACKAGE FOLDER RUNS
 //       the same, each file's data flushed to the disk (FlushFileBuffers) before it is closed: the
 //       least an install must do whose files hold after a power cut;
-//   install-floors.exe behind PACKAGE FOLDER RUNS
-//       the same, each file's flush and close handed to a second thread while the next is written
-//       (a third thread gained nothing: the flushes wait for one another);
-//   install-floors.exe staged PACKAGE FOLDER RUNS
-//       the same files written under temporary names beside their places, then each moved over
-//       the final name of an existing copy (MoveFileEx with replace): the floor of an update that
-//       can be all or nothing;
+//   install-floors.exe beside PACKAGE EARLIER FOLDER RUNS
+//       the package's files written in place into a folder that already holds EARLIER's (written
+//       untimed before each pass): the least an update must do whose earlier files all stay, as an
+//       update whose names all changed carries every earlier file the package does not name;
 //   install-floors.exe swap PACKAGE FOLDER RUNS
 //       an update by folder swap over an existing copy: the files of each top folder written under
 //       their final names into a fresh sibling folder, the few files at the top staged beside and
@@ -29,11 +26,7 @@
 #include <wininet.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,58 +80,10 @@ bool Write(const std::string& path, const std::string& data, bool flush = false)
   return ok;
 }
 
-// The writes with each file's flush and close handed to threads of their own, as they come.
-double FlushedBehindPass(const std::vector<File>& files, const std::string& folder, int threads) {
-  RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
-  std::string root = folder + "\\";
-  double start = NowMs();
-  MakeFolders(root, files);
-  std::mutex lock;
-  std::condition_variable changed;
-  std::deque<HANDLE> queue;
-  bool done = false, failed = false;
-  std::vector<std::thread> flushers;
-  for (int t = 0; t < threads; ++t)
-    flushers.emplace_back([&] {
-      std::unique_lock<std::mutex> held(lock);
-      for (;;) {
-        changed.wait(held, [&] { return done || !queue.empty(); });
-        if (queue.empty()) return;
-        HANDLE file = queue.front();
-        queue.pop_front();
-        changed.notify_all();
-        held.unlock();
-        bool ok = FlushFileBuffers(file);
-        CloseHandle(file);
-        held.lock();
-        failed = failed || !ok;
-      }
-    });
-  for (const File& file : files) {
-    HANDLE out = CreateFileA((root + file.path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                             nullptr);
-    if (out == INVALID_HANDLE_VALUE) return -1;
-    DWORD written = 0;
-    WriteFile(out, file.data.data(), static_cast<DWORD>(file.data.size()), &written, nullptr);
-    std::unique_lock<std::mutex> held(lock);
-    changed.wait(held, [&] { return queue.size() < 64; });
-    queue.push_back(out);
-    changed.notify_all();
-  }
-  {
-    std::lock_guard<std::mutex> held(lock);
-    done = true;
-  }
-  changed.notify_all();
-  for (std::thread& t : flushers) t.join();
-  return failed ? -1 : NowMs() - start;
-}
-
 // One timed pass; -1 when a file operation failed.
 double WritePass(const std::vector<File>& files, const std::string& folder, bool flush = false) {
   RemoveTree(folder);
-  CreateDirectoryA(folder.c_str(), nullptr);
+  bench::CreateFolderPath(folder);
   std::string root = folder + "\\";
   double start = NowMs();
   MakeFolders(root, files);
@@ -147,15 +92,13 @@ double WritePass(const std::vector<File>& files, const std::string& folder, bool
   return NowMs() - start;
 }
 
-double StagedPass(const std::vector<File>& files, const std::string& folder) {
-  if (WritePass(files, folder) < 0) return -1;  // the existing copy, untimed
+double BesidePass(const std::vector<File>& files, const std::vector<File>& earlier, const std::string& folder) {
+  if (WritePass(earlier, folder) < 0) return -1;
   std::string root = folder + "\\";
   double start = NowMs();
+  MakeFolders(root, files);
   for (const File& file : files)
-    if (!Write(root + file.path + ".new", file.data)) return -1;
-  for (const File& file : files)
-    if (!MoveFileExA((root + file.path + ".new").c_str(), (root + file.path).c_str(), MOVEFILE_REPLACE_EXISTING))
-      return -1;
+    if (!Write(root + file.path, file.data)) return -1;
   return NowMs() - start;
 }
 
@@ -217,29 +160,31 @@ double DownloadPass(const std::wstring& url, const std::wstring& path, DWORD rea
 
 int wmain(int argc, wchar_t** argv) {
   std::wstring mode = argv[1] ? argv[1] : L"";
-  if (argc != 5 && !(mode == L"download" && (argc == 6 || argc == 7))) {
-    std::fprintf(stderr,
-                 "usage: install-floors write|staged|swap PACKAGE FOLDER RUNS | download URL FILE RUNS [READ_BYTES [cache]]\n");
+  const bool beside = mode == L"beside", download = mode == L"download";
+  if (argc != (beside ? 6 : 5) && !(download && (argc == 6 || argc == 7))) {
+    std::fprintf(stderr, "usage: install-floors write|flushed|swap PACKAGE FOLDER RUNS | beside PACKAGE EARLIER FOLDER RUNS"
+                         " | download URL FILE RUNS [READ_BYTES [cache]]\n");
     return 2;
   }
-  const DWORD readBytes = argc >= 6 ? static_cast<DWORD>(std::max(1, _wtoi(argv[5]))) : 4096;
+  const DWORD readBytes = download && argc >= 6 ? static_cast<DWORD>(std::max(1, _wtoi(argv[5]))) : 4096;
   const bool cacheWrite = argc == 7 && std::wstring(argv[6]) == L"cache";
-  int runs = std::max(1, _wtoi(argv[4]));
-  std::vector<File> files;
-  if (mode != L"download") {
+  const std::string folder = download ? std::string() : Narrow(argv[beside ? 4 : 3]);
+  int runs = std::max(1, _wtoi(argv[beside ? 5 : 4]));
+  std::vector<File> files, earlier;
+  if (!download) {
     files = Inflated(Narrow(argv[2]));
-    if (files.empty()) return 1;
+    if (beside) earlier = Inflated(Narrow(argv[3]));
+    if (files.empty() || (beside && earlier.empty())) return 1;
   }
   std::vector<double> times, deletes;
   double first = 0;
   for (int i = 0; i <= runs; ++i) {  // the first is a warm-up
     double deleteMs = 0;
-    double ms = mode == L"write"     ? WritePass(files, Narrow(argv[3]))
-                : mode == L"flushed" ? WritePass(files, Narrow(argv[3]), true)
-                : mode == L"behind"  ? FlushedBehindPass(files, Narrow(argv[3]), 1)
-                : mode == L"staged" ? StagedPass(files, Narrow(argv[3]))
-                : mode == L"swap"   ? SwapPass(files, Narrow(argv[3]), deleteMs)
-                                    : DownloadPass(argv[2], argv[3], readBytes, cacheWrite);
+    double ms = mode == L"write"     ? WritePass(files, folder)
+                : mode == L"flushed" ? WritePass(files, folder, true)
+                : beside             ? BesidePass(files, earlier, folder)
+                : mode == L"swap"    ? SwapPass(files, folder, deleteMs)
+                                     : DownloadPass(argv[2], argv[3], readBytes, cacheWrite);
     if (ms < 0) {
       std::fprintf(stderr, "%ls: a file operation failed\n", argv[1]);
       return 1;
@@ -251,7 +196,7 @@ int wmain(int argc, wchar_t** argv) {
       first = ms;
     }
   }
-  if (mode != L"download") RemoveTree(Narrow(argv[3]));
+  if (!download) RemoveTree(folder);
   double median = Median(times);
   if (mode == L"swap") std::printf("swap delete median ms: %.1f\n", Median(deletes));
   // The first pass of a process pays for what a library sets up once; the program, started afresh

@@ -4,9 +4,11 @@
 A third of the files are Ruby source (it deflates well), the rest binary resources that do not
 compress, sized so that the archive comes out at the asked size. The loader sits at the top; the
 layout places the other files: "spread" over 80 folders of 16 to 34 files below the plug-in's
-folder, "flat" all in the plug-in's folder itself. The same arguments give the same bytes.
+folder, "flat" all in the plug-in's folder itself. With --renamed every file but the loader has
+another name (the same folders, sizes and bytes): the next version of a plug-in whose file names
+all changed. The same arguments give the same bytes.
 
-    python3 bench/install_package.py OUT.rbz [--entries 2000] [--megabytes 20] [--layout spread|flat]
+    python3 bench/install_package.py OUT.rbz [--entries 2000] [--megabytes 20] [--layout spread|flat] [--renamed]
 """
 import argparse
 import random
@@ -31,6 +33,7 @@ def main():
     parser.add_argument("--entries", type=int, default=2000)
     parser.add_argument("--megabytes", type=float, default=20)
     parser.add_argument("--layout", choices=("spread", "flat"), default="spread")
+    parser.add_argument("--renamed", action="store_true")
     args = parser.parse_args()
     rng = random.Random(20261218)
     target = int(args.megabytes * 1024 * 1024)
@@ -46,19 +49,21 @@ def main():
         sources = range(0, files, 3)
         binaries = [i for i in range(files) if i % 3]
         flat = args.layout == "flat"
+        mark = "_r" if args.renamed else ""
 
         def place(kind, i):
             return f"{ROOT}/" if flat else f"{ROOT}/{kind}/part{i % 40:02d}/"
 
         for i in sources:
-            add(z, f"{place('core', i)}module_{i:04d}.rb", ruby_source(rng, i))
+            add(z, f"{place('core', i)}module_{i:04d}{mark}.rb", ruby_source(rng, i))
         # The binaries share out what is left of the size; each entry also costs its local header
         # (about 90 bytes) and its central-directory record (about 100).
         for n, i in enumerate(binaries):
             left = len(binaries) - n
             budget = target - f.tell() - 100 * args.entries - 90 * left
-            add(z, f"{place('resources', i)}image_{i:04d}.bin", rng.randbytes(max(512, budget // left)))
-    print(f"{args.out}: {args.entries} entries ({args.layout}), {_size(args.out)} bytes")
+            add(z, f"{place('resources', i)}image_{i:04d}{mark}.bin", rng.randbytes(max(512, budget // left)))
+    names = "renamed" if args.renamed else "first names"
+    print(f"{args.out}: {args.entries} entries ({args.layout}, {names}), {_size(args.out)} bytes")
 
 
 def _size(path):

@@ -1,15 +1,23 @@
 // The install benchmark's probe, run in the program's Wine prefix by bench/install.sh.
 //
-//   install-probe.exe install RUNS PROGRAM PACKAGE FILES [update]
-//       RUNS timed installs from the server already listening on the program's download port,
-//       after one untimed install whose working set is sampled: a fresh start of the program for
-//       each, click on the install button until "安装成功！" shows (and when the download of
-//       PACKAGE was complete), then a check that FILES files landed; the program's working set
-//       while idle and at its peak. Each timed install goes into an empty Plugins folder, or with
-//       "update" over the copy that the install before it left.
+//   install-probe.exe cycle PROGRAM FIRST NEXT SERVED FILES [sampled]
+//       One start of the program, as a user goes through two updates: into an empty Plugins
+//       folder it installs FIRST, then updates to NEXT, clicks the install button again at once
+//       and cancels the question, updates back to FIRST, and 250 ms after that box closes the
+//       window. The package served is whichever of the two files was last renamed over SERVED
+//       (bench/package_server.py reads it for every request). Each install is timed from the
+//       click (an update's from the answer to its question) until "安装成功！" shows; the next
+//       update waits until the finishing step of the one before has ended (its record gone), and
+//       that wait is timed from the box. The click after the first update's box is timed until
+//       its question shows, the close until the program has ended. FILES: the plug-in's files
+//       after the two updates (the carried ones of a version whose names changed included).
+//       With "sampled", untimed: the working set read every 5 ms, for the memory figures.
+//   install-probe.exe plugins
+//       prints the Plugins folder the program installs into, where the floors write the same files;
 //   install-probe.exe drip PROGRAM PACKAGE
-//       serves PACKAGE slowly on the download port itself and measures how long the main window
-//       takes to answer a message while the package comes and is extracted.
+//       serves PACKAGE on the download port itself, installs it, then updates over it from a slow
+//       server, and measures how long the main window takes to answer a message while the package
+//       comes, while it is written and during the finishing step after the box.
 //
 // Results are plain "name: value" lines for the script.
 #include <windows.h>
@@ -24,23 +32,25 @@
 
 #include "bench/bench_support.h"
 #include "driver/driver.h"
+#include "install/archive/install_suffixes.h"
 #include "settings.h"
 #include "support/download_host.h"
 #include "support/http_server.h"
 
 namespace {
 
-using bench::Median;
 using bench::NowMs;
 
 using namespace driver;
 
 constexpr char kPackagePath[] = "/khd/vorlin_yun_quillo_toolbar.rbz";
 const wchar_t kEntry[] = L"SketchUp 2024";
+const wchar_t kTitle[] = L"VorlinQuillo安装器";
 const wchar_t kSucceeded[] = L"安装成功！";
+const wchar_t kOverwrite[] = L"检测到当前版本已安装VorlinQuillo安装器，需要覆盖安装吗？";
+constexpr DWORD kPauseBeforeCloseMs = 250;
 
 double Megabytes(size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
-
 
 // Where the program installs: the automatic choice takes the all-users root for a login name
 // outside ASCII.
@@ -54,9 +64,14 @@ std::wstring TargetPlugins() {
   return PluginsFolder(root, kEntry);
 }
 
+std::wstring RecordPath() {
+  const std::string name = kJournalName;
+  return TargetPlugins() + L"\\" + std::wstring(name.begin(), name.end());
+}
+
 // The plug-in's files as SketchUp would load them: names under the install's own suffixes (".vq-")
-// are the earlier tree that the background deletion or the next start still removes, its record
-// and the writers' lock.
+// are the earlier tree that the finishing step or the next start still removes, its record and the
+// writers' lock.
 size_t CountFiles(const std::wstring& folder) {
   size_t count = 0;
   WIN32_FIND_DATAW entry{};
@@ -77,6 +92,26 @@ PROCESS_MEMORY_COUNTERS Memory(HANDLE process) {
   return counters;
 }
 
+long long FileSize(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return -1;
+  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The size of the temporary package file that the program writes (its temporary folder is this
+// process's, as it inherits the environment); -1 when there is none.
+long long TempPackageSize() {
+  wchar_t folder[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, folder);
+  return FileSize(std::wstring(folder) + L"vorlin_yun_quillo_toolbar.tmp");
+}
+
+// What the server gives from now on: the package renamed over the served file, whole at once.
+bool Serve(const std::wstring& package, const std::wstring& served) {
+  const std::wstring copy = served + L".next";
+  return CopyFileW(package.c_str(), copy.c_str(), FALSE) && MoveFileExW(copy.c_str(), served.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 struct Session {
   Program program;
   HWND main = nullptr, page = nullptr, install = nullptr;
@@ -87,7 +122,7 @@ struct Session {
 bool StartLoaded(const std::wstring& path, Session& s) {
   s.program = StartProgram(path);
   if (!s.program.Started()) return false;
-  s.main = WaitForTopWindow(L"VorlinQuillo安装器_Form1", L"VorlinQuillo安装器", s.program.Id());
+  s.main = WaitForTopWindow(L"VorlinQuillo安装器_Form1", kTitle, s.program.Id());
   if (!s.main) return false;
   HWND tabs = ChildById(s.main, 102), status = ChildById(s.main, 103);
   if (!WaitUntil([&] { return !StatusPanelText(status, 4).empty(); })) return false;
@@ -98,45 +133,34 @@ bool StartLoaded(const std::wstring& path, Session& s) {
   return ListCount(ChildById(s.page, 110)) == 1 && s.install;
 }
 
-bool Close(Session& s) {
-  PostMessageW(s.main, WM_CLOSE, 0, 0);
-  return s.program.WaitForExit() == std::optional<DWORD>(0);
-}
-
 void ClickInstall(const Session& s) { ClickAt(s.install, CenterOf(ClientRect(s.install))); }
+
+// A visible box of the program, by caption; null when none.
+HWND BoxOf(const Session& s, const wchar_t* caption) {
+  HWND box = FindWindowW(L"#32770", caption);
+  return box && ProcessOf(box) == s.program.Id() && IsWindowVisible(box) ? box : nullptr;
+}
 
 // The success message when it shows, null when another message or none came in time.
 // One window look-up per poll: the program's boxes are dialogs captioned with its title, or
 // "安装失败！" for a failed install.
 HWND SuccessBox(const Session& s) {
-  HWND box = FindWindowW(L"#32770", L"VorlinQuillo安装器");
-  if (!box) box = FindWindowW(L"#32770", L"安装失败！");
-  if (!box || ProcessOf(box) != s.program.Id() || !IsWindowVisible(box)) return nullptr;
+  HWND box = BoxOf(s, kTitle);
+  if (!box) box = BoxOf(s, L"安装失败！");
+  if (!box) return nullptr;
   return ReadMessageBox(box).text == kSucceeded ? box : HWND(-1);
 }
 
-void Dismiss(HWND box) {
-  AnswerMessageBox(box, IDOK);
-  WaitUntil([&] { return !IsWindow(box); });
+bool Answer(HWND box, int button) {
+  AnswerMessageBox(box, button);
+  return WaitUntil([&] { return !IsWindow(box); }, 10000, 1);
 }
 
-struct InstallRun {
-  double ms = -1;
-  double downloadMs = -1;  // until the temporary package file was complete
-  double closeMs = -1;     // from the close asked after the box until the program ended
-  size_t idle = 0, peakBefore = 0, peakAfter = 0, sampledPeak = 0;
-};
-
-// The size of the temporary package file that the program writes (its temporary folder is this
-// process's, as it inherits the environment); -1 when there is none.
-long long TempPackageSize() {
-  wchar_t folder[MAX_PATH + 1] = {};
-  GetTempPathW(MAX_PATH + 1, folder);
-  WIN32_FILE_ATTRIBUTE_DATA data{};
-  if (!GetFileAttributesExW((std::wstring(folder) + L"vorlin_yun_quillo_toolbar.tmp").c_str(), GetFileExInfoStandard,
-                            &data))
-    return -1;
-  return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+// The question before an update, when it shows after a click; null when none came in time.
+HWND Question(const Session& s) {
+  HWND ask = nullptr;
+  WaitUntil([&] { return (ask = BoxOf(s, kTitle)) != nullptr; }, 10000, 1);
+  return ask && ReadMessageBox(ask).text == kOverwrite ? ask : nullptr;
 }
 
 // How the probe follows an install. Timed: file-system queries only (the temporary package file
@@ -146,41 +170,36 @@ long long TempPackageSize() {
 // every 5 ms, for the memory figures, untimed.
 enum class Watch { Timed, Sampled };
 
-InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long long packageSize, Watch watch,
-                      bool fresh) {
-  InstallRun run;
-  const std::wstring plugins = TargetPlugins();
-  if (fresh) RemovePath(plugins);
-  Session s;
-  if (!StartLoaded(program, s)) return run;
-  // Settled: whatever the start-up left to do is done.
-  WaitUntil([] { return false; }, 1000);
-  PROCESS_MEMORY_COUNTERS idle = Memory(s.program.Handle());
-  run.idle = idle.WorkingSetSize;
-  run.peakBefore = idle.PeakWorkingSetSize;
+struct Installed {
+  double ms = -1;
+  double downloadMs = -1;  // until the temporary package file was complete
+  double writtenMs = -1;   // until it went, once the install was written
+};
 
+// One install from the click, the box dismissed; ms negative when it failed.
+Installed InstallOnce(const Session& s, long long packageSize, bool update, Watch watch, size_t& sampledPeak) {
+  Installed run;
   double start = NowMs();
   ClickInstall(s);
-  if (!fresh) {
+  if (update) {
     // An update asks first whether to install over the plug-in; the time starts with the answer.
-    HWND ask = nullptr;
-    auto answered = [&] {
-      ask = FindWindowW(L"#32770", L"VorlinQuillo安装器");
-      return ask && ProcessOf(ask) == s.program.Id() && AnswerMessageBox(ask, IDOK);
-    };
-    if (!WaitUntil(answered, 10000, 1) || !WaitUntil([&] { return !IsWindow(ask); }, 10000, 1)) {
+    HWND ask = Question(s);
+    if (!ask || !Answer(ask, IDOK)) {
       std::fprintf(stderr, "the question before an update did not come\n");
-      return InstallRun{};
+      return {};
     }
     start = NowMs();
   }
   bool sawFile = false;
   for (int polls = 1; NowMs() - start < 120000; ++polls) {
     if (watch == Watch::Sampled)
-      run.sampledPeak = std::max(run.sampledPeak, static_cast<size_t>(Memory(s.program.Handle()).WorkingSetSize));
+      sampledPeak = std::max(sampledPeak, static_cast<size_t>(Memory(s.program.Handle()).WorkingSetSize));
     long long size = TempPackageSize();
     if (run.downloadMs < 0 && size == packageSize) run.downloadMs = NowMs() - start;
-    if (size < 0 && sawFile) break;
+    if (size < 0 && sawFile) {
+      run.writtenMs = NowMs() - start;
+      break;
+    }
     sawFile = sawFile || size >= 0;
     // Now and then: a failed install keeps its file.
     if (polls % 100 == 0 && SuccessBox(s)) break;
@@ -188,70 +207,94 @@ InstallRun OneInstall(const std::wstring& program, size_t expectedFiles, long lo
   }
   HWND box = nullptr;
   bool done = WaitUntil([&] { return (box = SuccessBox(s)) != nullptr; }, 10000, 1);
-  double end = NowMs();
-  run.peakAfter = Memory(s.program.Handle()).PeakWorkingSetSize;
+  const double end = NowMs();
   if (!done || box == HWND(-1)) {
     std::fprintf(stderr, "the install did not succeed\n");
-    return InstallRun{};
+    return {};
   }
-  Dismiss(box);
-  // Counted once the program has ended: an update's earlier folder goes in the background after
-  // the box, and a close stops that without waiting for it.
-  const double closing = NowMs();
-  const bool closed = Close(s);
-  run.closeMs = NowMs() - closing;
-  size_t files = CountFiles(plugins);
-  if (!closed || files != expectedFiles) {
-    std::fprintf(stderr, "installed %zu files of %zu, or the program did not end\n", files, expectedFiles);
-    return InstallRun{};
-  }
+  Answer(box, IDOK);
   run.ms = end - start;
   return run;
 }
 
-// The peak of the install: the larger of what was sampled and of the peak counter when the install
-// raised it. Under Wine the counter is Linux's VmHWM, which the kernel brings up to date only now
-// and then, so it can miss a short peak that a sample saw.
-size_t PeakOf(const InstallRun& run) {
-  return std::max(run.sampledPeak, run.peakAfter > run.peakBefore ? run.peakAfter : 0);
+// Until the finishing step of the last install has ended: its record is gone. Milliseconds from
+// since, negative when it did not end within a minute.
+double FinishedAfter(double since, Watch watch, HANDLE process, size_t& sampledPeak) {
+  const std::wstring record = RecordPath();
+  while (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    if (NowMs() - since > 60000) return -1;
+    if (watch == Watch::Sampled)
+      sampledPeak = std::max(sampledPeak, static_cast<size_t>(Memory(process).WorkingSetSize));
+    Sleep(watch == Watch::Sampled ? 5 : 10);
+  }
+  return NowMs() - since;
 }
 
-void PrintRun(const char* name, const InstallRun& run) {
-  char sampled[32] = "not sampled";
-  if (run.sampledPeak) std::snprintf(sampled, sizeof sampled, "sampled %.1f MB", Megabytes(run.sampledPeak));
-  std::printf("%s: %.1f ms (download %.1f ms, then extraction %.1f ms); working set idle %.1f MB, peak during the "
-              "install %.1f MB (peak counter %.1f MB before, %.1f MB after; %s); closed %.1f ms after the box\n",
-              name, run.ms, run.downloadMs, run.ms - run.downloadMs, Megabytes(run.idle), Megabytes(PeakOf(run)),
-              Megabytes(run.peakBefore), Megabytes(run.peakAfter), sampled, run.closeMs);
+bool Fail(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  return false;
 }
 
-int RunInstalls(int runs, const std::wstring& program, size_t expectedFiles, long long packageSize, bool update) {
-  // The first install, also the warm-up, gives the sampled memory figures; its time does not count.
-  InstallRun sampled = OneInstall(program, expectedFiles, packageSize, Watch::Sampled, true);
-  if (sampled.ms < 0) {
-    std::fprintf(stderr, "the sampled install failed\n");
-    return 1;
+bool RunCycle(const std::wstring& program, const std::wstring& first, const std::wstring& next,
+              const std::wstring& served, size_t expectedFiles, Watch watch) {
+  const std::wstring plugins = TargetPlugins();
+  RemovePath(plugins);
+  const long long firstSize = FileSize(first), nextSize = FileSize(next);
+  if (firstSize <= 0 || nextSize <= 0 || !Serve(first, served)) return Fail("cannot serve the packages");
+  Session s;
+  if (!StartLoaded(program, s)) return Fail("the program did not start");
+  // Settled: whatever the start-up left to do is done.
+  WaitUntil([] { return false; }, 1000);
+  const PROCESS_MEMORY_COUNTERS idle = Memory(s.program.Handle());
+  size_t sampledPeak = 0;
+
+  const Installed install = InstallOnce(s, firstSize, false, watch, sampledPeak);
+  if (install.ms < 0) return false;
+  const double installFinish = FinishedAfter(NowMs(), watch, s.program.Handle(), sampledPeak);
+  if (installFinish < 0) return Fail("the install's finishing step did not end");
+  const size_t installPeak = sampledPeak;
+
+  if (!Serve(next, served)) return Fail("cannot serve the next package");
+  const Installed update = InstallOnce(s, nextSize, true, watch, sampledPeak);
+  if (update.ms < 0) return false;
+  const double boxGone = NowMs();
+  // The next click at once, while the finishing step runs: answered with its question.
+  ClickInstall(s);
+  HWND ask = Question(s);
+  const double clickMs = NowMs() - boxGone;
+  if (!ask || !Answer(ask, IDCANCEL)) return Fail("the question after the update did not come");
+  const double updateFinish = FinishedAfter(boxGone, watch, s.program.Handle(), sampledPeak);
+  if (updateFinish < 0) return Fail("the update's finishing step did not end");
+  const size_t updatePeak = sampledPeak;
+
+  if (!Serve(first, served)) return Fail("cannot serve the first package again");
+  const Installed back = InstallOnce(s, firstSize, true, watch, sampledPeak);
+  if (back.ms < 0) return false;
+  WaitUntil([] { return false; }, kPauseBeforeCloseMs);
+  const PROCESS_MEMORY_COUNTERS last = Memory(s.program.Handle());
+  const double closing = NowMs();
+  PostMessageW(s.main, WM_CLOSE, 0, 0);
+  const bool closed = s.program.WaitForExit() == std::optional<DWORD>(0);
+  const double closeMs = NowMs() - closing;
+  const size_t files = CountFiles(plugins);
+  if (!closed || files != expectedFiles) {
+    std::fprintf(stderr, "%zu files of %zu, or the program did not end\n", files, expectedFiles);
+    return false;
   }
-  PrintRun("program memory run", sampled);
-  std::vector<double> times, closes;
-  InstallRun worst = sampled;
-  for (int i = 1; i <= runs; ++i) {
-    InstallRun run = OneInstall(program, expectedFiles, packageSize, Watch::Timed, !update);
-    if (run.ms < 0) {
-      std::fprintf(stderr, "run %d failed\n", i);
-      return 1;
-    }
-    std::string name = "program run " + std::to_string(i);
-    PrintRun(name.c_str(), run);
-    times.push_back(run.ms);
-    closes.push_back(run.closeMs);
-    if (PeakOf(run) - run.idle > PeakOf(worst) - worst.idle) worst = run;
+  for (const auto& [name, run] : {std::pair{"install", install}, std::pair{"update", update}, std::pair{"update back", back}})
+    std::printf("%s ms: %.1f\n%s download ms: %.1f\n%s written ms: %.1f\n", name, run.ms, name, run.downloadMs, name,
+                run.writtenMs);
+  std::printf("finishing after the install ms: %.1f\nfinishing after the update ms: %.1f\n", installFinish, updateFinish);
+  std::printf("next click answered ms: %.1f\nclose ended ms: %.1f\n", clickMs, closeMs);
+  if (watch == Watch::Sampled) {
+    // Under Wine the peak counter is Linux's VmHWM, which the kernel brings up to date only now
+    // and then: the larger of it and of the samples.
+    const size_t peak = std::max(sampledPeak, static_cast<size_t>(last.PeakWorkingSetSize));
+    std::printf("idle working set MB: %.1f\npeak working set MB: %.1f\n", Megabytes(idle.WorkingSetSize), Megabytes(peak));
+    std::printf("sampled peak MB: after the install %.1f, after the update %.1f, after the second %.1f\n",
+                Megabytes(installPeak), Megabytes(updatePeak), Megabytes(sampledPeak));
   }
-  std::printf("program median ms: %.1f\n", Median(times));
-  std::printf("program close after the box median ms: %.1f\n", Median(closes));
-  std::printf("program idle working set MB: %.1f\n", Megabytes(worst.idle));
-  std::printf("program peak working set MB: %.1f\n", Megabytes(PeakOf(worst)));
-  return 0;
+  return true;
 }
 
 int RunDrip(const std::wstring& program, const std::wstring& packagePath) {
@@ -263,8 +306,7 @@ int RunDrip(const std::wstring& program, const std::wstring& packagePath) {
   vqtest::ServerOptions options;
   options.port = vqtest::LocalDownloadPort();
   vqtest::HttpServer server(options);
-  // 32 KB every 20 ms: about 1.6 MB/s, so a 20 MB package takes some 13 s.
-  server.Route(kPackagePath, vqtest::Response::Drip(package, 32 * 1024, 20));
+  server.Route(kPackagePath, vqtest::Response::Ok(package));
   // The port may be held for a while by an end-to-end test of another build.
   for (int attempt = 0; !server.Start(); ++attempt) {
     if (attempt == 60) {
@@ -276,37 +318,54 @@ int RunDrip(const std::wstring& program, const std::wstring& packagePath) {
   RemovePath(TargetPlugins());
   Session s;
   if (!StartLoaded(program, s)) return 1;
+  size_t unused = 0;
+  if (InstallOnce(s, static_cast<long long>(package.size()), false, Watch::Timed, unused).ms < 0 ||
+      FinishedAfter(NowMs(), Watch::Timed, nullptr, unused) < 0)
+    return 1;
   HWND progress = ChildById(s.page, 107);
+  // 32 KB every 20 ms: about 1.6 MB/s, so a 20 MB package takes some 13 s.
+  server.Route(kPackagePath, vqtest::Response::Drip(package, 32 * 1024, 20));
   WaitUntil([] { return false; }, 500);
 
-  std::vector<double> downloading, extracting;
-  HWND box = nullptr;
-  ClickInstall(s);
-  double start = NowMs();
-  while (!(box = SuccessBox(s)) && NowMs() - start < 180000) {
-    double before = NowMs();
+  auto roundTrip = [&] {
+    const double before = NowMs();
     DWORD_PTR answer = 0;
-    BOOL answered = SendMessageTimeoutW(s.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
-    double roundTrip = answered ? NowMs() - before : 2000;
+    const BOOL answered = SendMessageTimeoutW(s.main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 2000, &answer);
+    return answered ? NowMs() - before : 2000.0;
+  };
+  std::vector<double> downloading, writing, finishing;
+  ClickInstall(s);
+  HWND ask = Question(s);
+  if (!ask || !Answer(ask, IDOK)) return 1;
+  HWND box = nullptr;
+  const double start = NowMs();
+  while (!(box = SuccessBox(s)) && NowMs() - start < 180000) {
+    const double answer = roundTrip();
     // Not timed: where the install is, from the bar (full once the last chunk is in).
-    bool received = Send(progress, PBM_GETPOS) >= 100;
-    (received ? extracting : downloading).push_back(roundTrip);
+    (Send(progress, PBM_GETPOS) >= 100 ? writing : downloading).push_back(answer);
     WaitUntil([] { return false; }, 10);
   }
-  double total = NowMs() - start;
+  const double total = NowMs() - start;
   if (!box || box == HWND(-1) || downloading.empty()) {
-    std::fprintf(stderr, "the slow install did not succeed\n");
+    std::fprintf(stderr, "the slow update did not succeed\n");
     return 1;
   }
-  Dismiss(box);
-  Close(s);
+  Answer(box, IDOK);
+  const std::wstring record = RecordPath();
+  while (GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES && NowMs() - start < 240000) {
+    finishing.push_back(roundTrip());
+    WaitUntil([] { return false; }, 10);
+  }
+  PostMessageW(s.main, WM_CLOSE, 0, 0);
+  s.program.WaitForExit();
   server.Stop();
   auto worst = [](const std::vector<double>& v) { return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end()); };
-  std::printf("drip install: %.1f s; %zu round trips while downloading (median %.2f ms, worst %.1f ms), "
-              "%zu while extracting (worst %.1f ms)\n",
-              total / 1000, downloading.size(), Median(downloading), worst(downloading), extracting.size(),
-              worst(extracting));
-  std::printf("drip worst ms: %.1f\n", std::max(worst(downloading), worst(extracting)));
+  std::printf("drip update: %.1f s; %zu round trips while downloading (median %.2f ms, worst %.1f ms), "
+              "%zu while writing (worst %.1f ms), %zu during the finishing step (worst %.1f ms)\n",
+              total / 1000, downloading.size(), bench::Median(downloading), worst(downloading), writing.size(),
+              worst(writing), finishing.size(), worst(finishing));
+  std::printf("drip worst while downloading ms: %.1f\n", worst(downloading));
+  std::printf("drip worst while finishing ms: %.1f\n", std::max(worst(writing), worst(finishing)));
   return 0;
 }
 
@@ -316,18 +375,24 @@ int wmain(int argc, wchar_t** argv) {
   SetProcessDPIAware();
   UseWineWithoutWindowManager();
   std::wstring mode = argc > 1 ? argv[1] : L"";
-  if (mode == L"install" && (argc == 6 || (argc == 7 && std::wstring(argv[6]) == L"update"))) {
+  if (mode == L"cycle" && (argc == 7 || (argc == 8 && std::wstring(argv[7]) == L"sampled"))) {
     if (InstallDemoVersion(kEntry).empty()) return 1;
-    std::optional<std::string> package = ReadFileBytes(WindowsPathFromUnix(argv[4]));
-    if (!package) return 1;
-    return RunInstalls(std::max(1, _wtoi(argv[2])), WindowsPathFromUnix(argv[3]), std::wcstoul(argv[5], nullptr, 10),
-                       static_cast<long long>(package->size()), argc == 7);
+    return RunCycle(WindowsPathFromUnix(argv[2]), WindowsPathFromUnix(argv[3]), WindowsPathFromUnix(argv[4]),
+                    WindowsPathFromUnix(argv[5]), std::wcstoul(argv[6], nullptr, 10),
+                    argc == 8 ? Watch::Sampled : Watch::Timed)
+               ? 0
+               : 1;
+  }
+  if (mode == L"plugins" && argc == 2) {
+    std::printf("%s\n", bench::Narrow(TargetPlugins()).c_str());
+    return 0;
   }
   if (mode == L"drip" && argc == 4) {
     if (InstallDemoVersion(kEntry).empty()) return 1;
     return RunDrip(WindowsPathFromUnix(argv[2]), WindowsPathFromUnix(argv[3]));
   }
-  std::fprintf(stderr, "usage: install-probe install RUNS PROGRAM PACKAGE FILES [update]\n"
+  std::fprintf(stderr, "usage: install-probe cycle PROGRAM FIRST NEXT SERVED FILES [sampled]\n"
+                       "       install-probe plugins\n"
                        "       install-probe drip PROGRAM PACKAGE\n");
   return 2;
 }

@@ -1,7 +1,7 @@
 # Reads the trace of one start under WINEDEBUG=+timestamp,+loaddll,+win (bench/startup.sh) and
 # prints each step of the started program's first thread, in ms after its file was mapped.
 #   awk -v program=NAME.exe -v form=END_OF_MAIN_WINDOW_CLASS -f bench/startup_steps.awk TRACE
-# (the class as Wine writes it ends with form: "_Form1", "VqMinWindow").
+# (the class as Wine writes it ends with form: "_Form1", "VqFloor_Form1").
 # The steps come from Wine's own trace (DLLs loaded, windows created, shown, painted), so the
 # program's sources carry no markers.
 function mark(name, when) { if (!(name in at)) { order[++n] = name; at[name] = (when - t0) * 1000 } }
