@@ -32,7 +32,7 @@
 
 #include "bench/bench_support.h"
 #include "driver/driver.h"
-#include "install/archive/install_suffixes.h"
+#include "discovery/plugin_names.h"
 #include "settings.h"
 #include "support/download_host.h"
 #include "support/http_server.h"
