@@ -20,6 +20,7 @@
 #include "install/archive/install_recovery.h"
 #include "install/extract_fixture.h"
 #include "install/install_package.h"
+#include "support/lock_holder.h"
 #include "support/start_process.h"
 
 namespace ziptest {
@@ -475,25 +476,8 @@ TEST_F(RecordTest, AFlushThatFailsNeverCostsTheEarlierVersion) {
 // Another copy of the program holds the folder's lock and has written no record yet: the install
 // must see the lock itself (no record could answer for it) and change nothing.
 TEST_F(RecordTest, AnInstallRefusesWhileAnotherProcessHoldsTheLockWithoutARecord) {
-  const char* unix = std::getenv("VQ_LOCK_HOLDER");
-  ASSERT_TRUE(unix && *unix) << "VQ_LOCK_HOLDER names the lock holder";
-  std::wstring holder = L"Z:" + base::FromUtf8(unix);
-  for (wchar_t& c : holder)
-    if (c == L'/') c = L'\\';
-  std::wstring command = L"\"" + holder + L"\" \"" + plugins_ + L"\"";
-  STARTUPINFOW startup{sizeof startup};
-  PROCESS_INFORMATION started{};
-  ASSERT_TRUE(vqtest::StartProcess(holder.c_str(), command.data(), nullptr, &startup, &started));
-  base::UniqueHandle process(started.hProcess), thread(started.hThread);
-  const std::wstring lockFile = Plugins(L"vorlin_yun_quillo_toolbar.vq-lock");
-  auto heldElsewhere = [&] {
-    base::UniqueFile probe(CreateFileW(lockFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
-  };
-  for (const DWORD deadline = GetTickCount() + 60000;
-       !heldElsewhere() && GetTickCount() < deadline && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;)
-    Sleep(10);
-  ASSERT_TRUE(heldElsewhere()) << "the holder never took the lock";
+  base::UniqueHandle process = vqtest::HoldLockElsewhere(plugins_);
+  ASSERT_TRUE(process) << "the lock holder (VQ_LOCK_HOLDER) never took the lock";
   ASSERT_FALSE(Exists(Plugins(kRecord)));
   const std::vector<SnapshotItem> before = TakeSnapshot(plugins_);
 

@@ -21,6 +21,7 @@
 #include "install/archive/install_journal.h"
 #include "maintenance/uninstall.h"
 #include "maintenance/uninstall_messages.h"
+#include "support/lock_holder.h"
 #include "support/start_process.h"
 #include "support/unix_link.h"
 
@@ -612,24 +613,10 @@ TEST_F(UninstallRecord, WhileSketchUpRunsARecordIsNeitherRecoveredNorRemoved) {
 // process's): after the confirmation the uninstall is told the folder is busy, and neither
 // recovers folder 1's interrupted update nor deletes anything in either folder.
 TEST_F(UninstallRecord, AFolderLockedByAnotherProcessIsBusyAndNothingIsDeleted) {
-  const std::wstring holder = ToolPath("VQ_LOCK_HOLDER");
-  ASSERT_FALSE(holder.empty()) << "VQ_LOCK_HOLDER names the lock holder";
   ASSERT_NO_FATAL_FAILURE(UpdateStoppedHalfway(folder1_, false));
   InstallInto(folder2_);
-  std::wstring commandLine = L"\"" + holder + L"\" \"" + folder2_ + L"\"";
-  STARTUPINFOW startup{sizeof startup};
-  PROCESS_INFORMATION started{};
-  ASSERT_TRUE(vqtest::StartProcess(holder.c_str(), commandLine.data(), nullptr, &startup, &started));
-  base::UniqueHandle process(started.hProcess), thread(started.hThread);
-  const std::wstring lockFile = folder2_ + L"\\vorlin_yun_quillo_toolbar.vq-lock";
-  auto heldElsewhere = [&] {
-    base::UniqueFile probe(CreateFileW(lockFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
-  };
-  for (const DWORD deadline = GetTickCount() + 60000;
-       !heldElsewhere() && GetTickCount() < deadline && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;)
-    Sleep(10);
-  ASSERT_TRUE(heldElsewhere()) << "the holder never took the lock";
+  base::UniqueHandle process = vqtest::HoldLockElsewhere(folder2_);
+  ASSERT_TRUE(process) << "the lock holder (VQ_LOCK_HOLDER) never took the lock";
 
   const UninstallOutcome outcome = Run();
 
