@@ -140,9 +140,10 @@ bool IsUnder(const PackageEntry& entry, const std::wstring& foldedFolder) {
 
 // Whether another program has the file open: on Windows an open file below a folder stops the
 // folder's rename, and a file the package does not name is the user's to keep open.
-bool IsHeldElsewhere(const base::ResolvedFolder& root, const std::string& path) {
-  base::CheckedOpen file = base::OpenOwnToMove(root, path, 0);
-  return !file && (file.elsewhere || IsBriefHold(file.error));
+// The item's own attributes are enough here: the carry later moves it only through a checked handle.
+bool IsHeldElsewhere(const std::string& path) {
+  const DWORD error = base::HeldOrLink(path);
+  return error == base::kLeadsElsewhere || IsBriefHold(error);
 }
 
 // The earlier tree of folder: false when it holds a junction or link (the per-file way then
@@ -174,8 +175,8 @@ bool IsInstallIdFile(const std::string& relative) {
 // The swap applies to the plug-in's own folder when the package writes into it, the folder is
 // absent or a real folder, its two sibling names are free and no link lies anywhere in it. What
 // else the package holds goes the per-file way.
-std::optional<SwapPlan> PlannedSwap(const base::ResolvedFolder& root, const std::vector<PackageEntry>& entries,
-                                    const std::string& target, DiskView& disk) {
+std::optional<SwapPlan> PlannedSwap(const std::vector<PackageEntry>& entries, const std::string& target,
+                                    DiskView& disk) {
   const std::wstring folded = FoldedCase(base::FromAnsi(kPluginFolderName));
   const PackageEntry* first = nullptr;
   for (const PackageEntry& entry : entries)
@@ -203,7 +204,7 @@ std::optional<SwapPlan> PlannedSwap(const base::ResolvedFolder& root, const std:
     // The earlier install's id goes with its tree; the new tree has its own.
     if (IsInstallIdFile(file) || named.count(FoldedCase(base::FromAnsi(plan.folder + "\\" + file)))) continue;
     // Held by another program, or leading elsewhere: the per-file way leaves it where it is.
-    if (IsHeldElsewhere(root, earlierRoot + file)) return std::nullopt;
+    if (IsHeldElsewhere(earlierRoot + file)) return std::nullopt;
     plan.carried.push_back(file);
   }
   return plan;
@@ -281,7 +282,7 @@ ExtractResult PlanInstall(const base::ResolvedFolder& root, const std::vector<Pa
   ExtractResult unsettled;
   if (SettleUnrecordedCopies(root, entries, target, *disk, unsettled)) disk = std::make_unique<DiskView>(target);
   if (!unsettled) return unsettled;
-  std::optional<SwapPlan> swap = PlannedSwap(root, entries, target, *disk);
+  std::optional<SwapPlan> swap = PlannedSwap(entries, target, *disk);
   plan = PlannedChanges(entries, *disk, swap ? &*swap : nullptr);
   return {};
 }

@@ -233,39 +233,25 @@ ExtractResult StagedInstall::Commit(bool& finishLater) {
 bool StagedInstall::SwapFolders(ExtractResult& failed) {
   if (journal_.swapFolder.empty()) return true;
   const std::string final = target_ + journal_.swapFolder;
-  // The held-file check of every earlier file, each open let go at once: on Windows one open
-  // file below the folder would stop its rename. A link in the earlier tree stops the swap, as the
-  // tree is deleted from these names once it is aside: each folder's path is checked once, each
-  // file only for being a link itself.
-  std::set<std::string> linkedFolders;
+  // A folder of the earlier tree swapped for a link since the plan stops the swap, as that tree is
+  // deleted from these names once it is aside; the folders are few, each looked at once. No file is
+  // opened first: the plan checked the ones the package does not name, and a file another program
+  // opened since makes Windows refuse the rename itself, which is then the time to find it.
   for (const std::string& folder : journal_.earlierFolders) {
-    base::CheckedOpen opened = OpenToMove(root_, final + "\\" + folder, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (opened.elsewhere) linkedFolders.insert(folder);
-  }
-  std::vector<DWORD> errors(journal_.earlierFiles.size());
-  size_t stopped = RunStepsUntilFailure(journal_.earlierFiles.size(), [&](size_t i) {
-    const std::string& file = journal_.earlierFiles[i];
-    if (linkedFolders.count(FolderOf(file))) {
-      errors[i] = base::kLeadsElsewhere;
-      return false;
-    }
-    const std::string path = final + "\\" + file;
-    const bool free = Retried(FileStep::kOpenToMove, path, [&] {
-      errors[i] = base::HeldOrLink(path);
-      SetLastError(errors[i]);
-      return errors[i] == 0;
-    });
-    if (!free && errors[i] == 0) errors[i] = GetLastError();  // a try the test seam failed
-    return free;
-  });
-  if (stopped != journal_.earlierFiles.size()) {
-    failed = MoveFailed(final + "\\" + journal_.earlierFiles[stopped], errors[stopped]);
+    if (!base::OpenOwnToMove(root_, final + "\\" + folder, FILE_SHARE_READ | FILE_SHARE_WRITE).elsewhere) continue;
+    std::string named = final + "\\" + folder;
+    for (const std::string& file : journal_.earlierFiles)
+      if (FolderOf(file) == folder) {
+        named = final + "\\" + file;
+        break;
+      }
+    failed = {ExtractStatus::kReparsePoint, base::FromAnsi(named)};
     return false;
   }
   // Each folder renamed through its own checked handle: a folder swapped for a link meanwhile
   // is not moved, nor what the link leads to.
+  DWORD error = 0;
   auto rename = [&](const std::string& from, const std::string& to) {
-    DWORD error = 0;
     bool moved = Retried(FileStep::kFolderSwap, from, [&] {
       base::CheckedOpen folder = base::OpenOwnToMove(root_, from, FILE_SHARE_READ | FILE_SHARE_WRITE);
       error = folder ? 0 : folder.error;
@@ -273,11 +259,30 @@ bool StagedInstall::SwapFolders(ExtractResult& failed) {
       SetLastError(error);
       return error == 0;
     });
-    if (!moved) failed = MoveFailed(final, error ? error : GetLastError());
+    if (!moved && error == 0) error = GetLastError();  // a try the test seam failed
     return moved;
   };
-  if (journal_.swapHadEarlier && !rename(final, final + kKeptSuffix)) return false;
-  return rename(final + kStagedSuffix, final);
+  if (journal_.swapHadEarlier && !rename(final, final + kKeptSuffix)) {
+    failed = HeldEarlierFile().value_or(MoveFailed(final, error));
+    return false;
+  }
+  if (!rename(final + kStagedSuffix, final)) {
+    failed = MoveFailed(final, error);
+    return false;
+  }
+  return true;
+}
+
+std::optional<ExtractResult> StagedInstall::HeldEarlierFile() const {
+  // The rename has waited out brief holds already: each file is looked at once.
+  const std::string final = target_ + journal_.swapFolder;
+  std::vector<DWORD> errors(journal_.earlierFiles.size());
+  const size_t held = RunStepsUntilFailure(journal_.earlierFiles.size(), [&](size_t i) {
+    errors[i] = base::HeldOrLink(final + "\\" + journal_.earlierFiles[i]);
+    return !IsBriefHold(errors[i]);
+  });
+  if (held == journal_.earlierFiles.size()) return std::nullopt;
+  return MoveFailed(final + "\\" + journal_.earlierFiles[held], errors[held]);
 }
 
 ExtractResult StagedInstall::Undo(ExtractResult why) {

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,9 @@ class StagedInstall {
   // The swapped folder's earlier tree is let go and the two folders change places; false, with the
   // result, when that failed.
   bool SwapFolders(ExtractResult& failed);
+  // After Windows refused the earlier tree's rename: the file below it that another program
+  // holds, if one does.
+  std::optional<ExtractResult> HeldEarlierFile() const;
   // Opens and checks the folders whose items the commit renames, for the time of the renames.
   bool HoldParents(std::vector<base::UniqueFile>& held, ExtractResult& failed) const;
 

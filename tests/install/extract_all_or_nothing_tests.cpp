@@ -159,7 +159,9 @@ TEST_F(AllOrNothingTest, FileHeldOpenDuringAnUpdateKeepsTheEarlierInstallAndIsNa
   {
     base::UniqueFile held(CreateFileW(Plugins(kOldCoreFile).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
+    fileStepFault = AsWindowsRenamesFolders;
     result = Extract(Update());
+    fileStepFault = nullptr;
   }
   EXPECT_EQ(result.status, ExtractStatus::kFileInUse);
   EXPECT_EQ(result.subject, Plugins(kOldCoreFile));

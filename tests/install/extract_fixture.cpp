@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "base/handles.h"
 #include "base/text.h"
 
 #include "install/archive/file_steps.h"
@@ -25,7 +26,31 @@ void SetLastWrite(const std::wstring& path, const FILETIME& time) {
   CloseHandle(file);
 }
 
+bool HoldsOpenFile(const std::wstring& folder) {
+  WIN32_FIND_DATAW data{};
+  base::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (!find) return false;
+  do {
+    const std::wstring name = data.cFileName, path = folder + L"\\" + name;
+    if (name == L"." || name == L"..") continue;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      if (HoldsOpenFile(path)) return true;
+      continue;
+    }
+    base::UniqueFile probe(CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+    if (!probe && GetLastError() == ERROR_SHARING_VIOLATION) return true;
+  } while (FindNextFileW(find.get(), &data));
+  return false;
+}
+
 }  // namespace
+
+DWORD AsWindowsRenamesFolders(FileStep step, const std::string& path) {
+  if (step != FileStep::kFolderSwap) return 0;
+  return HoldsOpenFile(base::FromAnsi(path)) ? ERROR_ACCESS_DENIED : 0;
+}
 
 std::wstring ExtractRunnerPath() {
   const char* unix = std::getenv("VQ_EXTRACT_RUNNER");

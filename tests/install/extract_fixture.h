@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/archive/file_steps.h"
 #include "install/archive/package_extract.h"
 #include "install/folder_snapshot.h"
 #include "install/zip_builder.h"
@@ -47,6 +48,11 @@ class ExtractTest : public ::testing::Test {
 extern const wchar_t kOldLoader[];     // read-only, as some packages store it
 extern const wchar_t kOldCoreFile[];   // in the plug-in subfolder
 extern const wchar_t kOtherPlugin[];   // someone else's plug-in
+
+// Windows refuses to rename a folder while a file below it is open; Wine renames it anyway. As a
+// file step fault (file_steps.h), or called from one: a folder swap fails with
+// ERROR_ACCESS_DENIED while another handle that does not share deletion holds a file below it.
+DWORD AsWindowsRenamesFolders(FileStep step, const std::string& path);
 
 // The extract-runner program, a process that a test can kill halfway through an install (Windows
 // path; empty when the test's environment does not name it).

@@ -220,7 +220,8 @@ TEST_F(RecoveryTest, KeptCopyWithoutARecordIsPutBackNotDeleted) {
 
 std::string failingPutBack;  // the file whose put-back the platform refuses
 DWORD RefusePutBack(FileStep step, const std::string& path) {
-  return step == FileStep::kPutBack && path == failingPutBack ? ERROR_WRITE_PROTECT : 0;
+  if (step == FileStep::kPutBack && path == failingPutBack) return ERROR_WRITE_PROTECT;
+  return AsWindowsRenamesFolders(step, path);
 }
 
 TEST_F(RecoveryTest, PutBackThatFailsIsNamedAndTheNextStartFinishesIt) {
@@ -329,7 +330,9 @@ TEST_F(RecoveryTest, FileHeldPastTheFirstThousandKeepsTheEarlierInstall) {
   {
     base::UniqueFile held(CreateFileW(heldFile.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(held);
+    fileStepFault = AsWindowsRenamesFolders;
     result = Extract(Version(2, 1100));
+    fileStepFault = nullptr;
   }
   EXPECT_EQ(result.status, ExtractStatus::kFileInUse);
   EXPECT_EQ(result.subject, heldFile);
