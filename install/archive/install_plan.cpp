@@ -11,6 +11,7 @@
 #include "base/text.h"
 #include "install/archive/disk_view.h"
 #include "install/archive/file_steps.h"
+#include "install/archive/parallel_steps.h"
 #include "discovery/plugin_names.h"
 
 namespace {
@@ -203,10 +204,13 @@ std::optional<SwapPlan> PlannedSwap(const std::vector<PackageEntry>& entries, co
   for (const std::string& file : plan.earlierFiles) {
     // The earlier install's id goes with its tree; the new tree has its own.
     if (IsInstallIdFile(file) || named.count(FoldedCase(base::FromAnsi(plan.folder + "\\" + file)))) continue;
-    // Held by another program, or leading elsewhere: the per-file way leaves it where it is.
-    if (IsHeldElsewhere(earlierRoot + file)) return std::nullopt;
     plan.carried.push_back(file);
   }
+  // One held by another program, or leading elsewhere: the per-file way leaves it where it is.
+  const size_t held = RunStepsUntilFailure(plan.carried.size(), [&](size_t i) {
+    return !IsHeldElsewhere(earlierRoot + plan.carried[i]);
+  });
+  if (held != plan.carried.size()) return std::nullopt;
   return plan;
 }
 

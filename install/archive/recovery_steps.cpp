@@ -2,12 +2,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "base/handles.h"
 #include "base/own_item.h"
 #include "base/paths.h"
 #include "base/text.h"
 #include "install/archive/disk_view.h"
 #include "install/archive/file_steps.h"
+#include "install/archive/parallel_steps.h"
 #include "discovery/plugin_names.h"
 
 namespace recovery {
@@ -195,16 +199,23 @@ bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, cons
   // names all changed carries every earlier file.
   Listings disk;
   bool all = true;
+  std::vector<const std::string*> moves;
   for (const std::string& carried : journal.carriedFiles) {
-    const std::string source = from + "\\" + carried, target = to + "\\" + carried;
-    if (!disk.At(source)) continue;
-    if (disk.At(target)) {
+    if (!disk.At(from + "\\" + carried)) continue;
+    if (disk.At(to + "\\" + carried)) {
       all = false;  // something else took its place: both stay
       continue;
     }
-    if (!Retried(FileStep::kPutBack, target, [&] { return MoveOwn(root, source, target); })) all = false;
+    moves.push_back(&carried);
   }
-  return all;
+  // Two at a time: under Wine each new name costs a scan of its folder, and scans run side by side.
+  std::vector<char> moved(moves.size());
+  RunStepsUntilFailure(moves.size(), [&](size_t i) {
+    const std::string source = from + "\\" + *moves[i], target = to + "\\" + *moves[i];
+    moved[i] = Retried(FileStep::kPutBack, target, [&] { return MoveOwn(root, source, target); });
+    return true;  // one that stays does not stop the others
+  });
+  return all && std::find(moved.begin(), moved.end(), 0) == moved.end();
 }
 
 std::set<std::wstring> CarriedNames(const InstallPlan& journal) {
