@@ -133,7 +133,7 @@ FolderHold HoldForUninstall(const std::wstring& entry, const std::function<void(
   StopFinishing();
   // Against this process's own writers (the start-up recovery, an install, an update's finishing
   // step); the lock files keep other processes out.
-  std::lock_guard<std::recursive_mutex> writes(PluginWritesLock());
+  const WritesToken writes = WritesToken::Take();
   std::vector<base::FolderLock> locks;
   std::vector<std::wstring> folders;
   for (PluginFolder choice : {PluginFolder::kPerUser, PluginFolder::kAllUsers}) {

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,13 @@ bool Run(const std::string& package, const std::string& folder, Phases& phases) 
   extractPointReached = [&](ExtractPoint point) {
     (point == ExtractPoint::kLayoutChecked ? checked : staged) = NowMs();
   };
-  bool finishLater = false;
-  ExtractResult result = ExtractZipPackage(package, folder, nullptr, &finishLater);
+  std::unique_ptr<PendingFinish> finish;
+  ExtractResult result = ExtractZipPackage(package, folder, nullptr, &finish);
   const double committed = NowMs();
   extractPointReached = nullptr;
   if (!result) return false;
   const std::atomic<bool> stop{false};
-  if (finishLater) FinishInstall(folder, stop);
+  if (finish) FinishInstall(std::move(*finish), stop);
   phases = {checked - start, staged - checked, committed - staged, NowMs() - committed};
   return true;
 }

@@ -124,10 +124,10 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::wstring& pac
   if (!EnsurePluginsFolder(folder)) return {InstallResult::kPluginsFolderFailed, folder};
   const std::string target = *base::ToAnsi(folder);  // held: the refusal above says so
   InstallOutcome installed{InstallResult::kInstalled, {}};
-  bool finishLater = false;
-  ExtractResult extracted = ExtractZipPackage(*archive, target, nullptr, &finishLater);
+  std::unique_ptr<PendingFinish> finish;
+  ExtractResult extracted = ExtractZipPackage(*archive, target, nullptr, &finish);
   if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
-  if (finishLater) installed.finishFolder = target;
+  installed.finish = std::move(finish);
   return installed;
 }
 
@@ -198,12 +198,12 @@ struct Finishing {
 };
 Finishing finishing;
 
-void Finish(std::string folder, HWND notify, UINT ended) {
+void Finish(std::shared_ptr<PendingFinish> pending, HWND notify, UINT ended) {
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
   try {
-    std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
-    finishing.holding = true;
-    const RecoveryResult finished = FinishInstall(folder, finishing.stop);
+    pending->held.Adopt();
+    const RecoveryResult finished = FinishInstall(std::move(*pending), finishing.stop);
+    pending.reset();
     // A close stopped it: nobody is left to read a box, and the next start finishes quietly.
     if (!finishing.stop) {
       FolderRecovery told;
@@ -224,14 +224,17 @@ void Finish(std::string folder, HWND notify, UINT ended) {
 
 }  // namespace
 
-void FinishInBackground(const std::string& folder, HWND notify, UINT ended) {
+void FinishInBackground(std::shared_ptr<PendingFinish> finish, HWND notify, UINT ended) {
+  if (!finish) return;
   std::lock_guard<std::mutex> hold(finishing.guard);
   if (finishing.thread.joinable()) finishing.thread.join();  // over: an install came after it
   finishing.stop = false;
+  finishing.holding = true;
   try {
-    finishing.thread = std::thread(Finish, folder, notify, ended);
+    finishing.thread = std::thread(Finish, std::move(finish), notify, ended);
   } catch (const std::system_error&) {
-    // No thread to be had: the next start finishes from the record.
+    // No thread to be had: the folder is let go, and the next start finishes from the record.
+    finishing.holding = false;
   }
 }
 
@@ -247,11 +250,11 @@ void StopFinishing() {
 }
 
 bool PluginWritesRunning() {
-  std::unique_lock<std::recursive_mutex> free(PluginWritesLock(), std::try_to_lock);
-  return !free.owns_lock() && !finishing.holding;
+  if (finishing.holding) return false;
+  return !WritesToken::TryTake().has_value();
 }
 
 void WaitForPluginWrites() {
   StopFinishing();
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
+  WritesToken::Take();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,10 +66,10 @@ struct InstallOutcome {
   InstallResult result = InstallResult::kInstalled;
   std::wstring subject;  // what the result is about, when it names something
   ExtractStatus extractStatus = ExtractStatus::kDone;
-  // Installed, with the earlier copy of the plug-in's folder still to delete from this Plugins
-  // folder (ANSI; "" when nothing is left): FinishInBackground does it, and a kill before it ends
-  // leaves the record for the next start.
-  std::string finishFolder;
+  // Installed, with the flushes and the earlier copy of the plug-in's folder still to delete, the
+  // folder still held (null when nothing is left): FinishInBackground does it, and a kill before it
+  // ends leaves the record for the next start.
+  std::shared_ptr<PendingFinish> finish;
 };
 
 // What the download itself says against extracting what came, before anything is written:
@@ -129,12 +130,12 @@ bool PluginWritesRunning();
 // step is stopped first.
 void WaitForPluginWrites();
 
-// Deletes what an update left of the earlier version (InstallOutcome::finishFolder) on a thread of
-// low priority: the user waits for none of it. An install or a recovery that comes meanwhile waits
-// for it under the writers' lock. When it ends with work left for the next start (an earlier file
-// that another program holds), not stopped, it posts ended to notify (bare: the words wait for
-// TakeFinishingNotice, so a message from another process finds nothing).
-void FinishInBackground(const std::string& folder, HWND notify, UINT ended);
+// Runs what an update left (InstallOutcome::finish) on a thread of low priority, the folder held
+// from the install on: the user waits for none of it. An install or a recovery that comes
+// meanwhile waits for it. When it ends with something to tell (work left for the next start: an
+// earlier file that another program holds), not stopped, it posts ended to notify (bare: the words
+// wait for TakeFinishingNotice, so a message from another process finds nothing).
+void FinishInBackground(std::shared_ptr<PendingFinish> finish, HWND notify, UINT ended);
 // What the last finishing step should tell the user, once; empty when nothing.
 FolderRecovery TakeFinishingNotice();
 // Stops the background finishing step between two files and waits for its thread (a fraction of a

@@ -131,7 +131,7 @@ void CompleteInstall(void* file) {
 
   // What an update left of the earlier version goes on a thread of its own while the user reads the
   // box, and on after it: nobody waits for it, and the record covers a close or a logoff meanwhile.
-  if (installed && !outcome.finishFolder.empty()) FinishInBackground(outcome.finishFolder, owner, kMsgFinishingEnded);
+  if (installed) FinishInBackground(std::move(outcome.finish), owner, kMsgFinishingEnded);
 
   const bool ended = page.run([&] {
     // A close that waits for the write pass ends the program once it is over: nobody is left to

@@ -41,7 +41,7 @@ FolderHold HoldNothing(const std::wstring& entry, const std::function<void(const
 
 }  // namespace
 
-FolderCleanup CleanPluginFolder(const HeldFolder& held, const std::function<void()>& betweenWalks) {
+FolderCleanup CleanPluginFolder(const UninstallFolder& held, const std::function<void()>& betweenWalks) {
   const std::wstring& folder = held.folder;
   const std::wstring loader = folder + L"\\" + kLoaderFileName;
   const std::wstring subfolder = folder + L"\\" + kPluginSubfolderName;
@@ -92,7 +92,7 @@ UninstallResult CheckUninstall(const std::wstring& entry, const std::function<bo
 UninstallOutcome RemovePlugin(const std::wstring& entry, HoldPluginFolders hold) {
   UninstallOutcome outcome;
   auto removal = [&](const FolderHold& held) {
-    for (const HeldFolder& folder : held.folders) {
+    for (const UninstallFolder& folder : held.folders) {
       if (folder.folder.empty() || !base::PathExists(folder.folder + L"\\" + kLoaderFileName)) continue;
       outcome.cleaned.push_back(CleanPluginFolder(folder));
     }

@@ -19,7 +19,7 @@ enum class UninstallResult {
 };
 
 // One Plugins folder that the uninstall holds for itself while it removes the plug-in there.
-struct HeldFolder {
+struct UninstallFolder {
   std::wstring folder;
   // An install's copies beside the plug-in (a kept or staged loader, a kept or staged folder): a
   // record left behind would put one back, so they go first, and the plug-in only once they have.
@@ -32,7 +32,7 @@ struct HeldFolder {
 struct FolderHold {
   UninstallResult result = UninstallResult::kConfirmed;
   std::wstring subject;
-  std::vector<HeldFolder> folders;
+  std::vector<UninstallFolder> folders;
   // What the hold's recovery of an interrupted install did that the user should hear of: said with
   // the uninstall's own outcome, once.
   std::wstring notice;
@@ -69,7 +69,7 @@ struct UninstallOutcome {
 // writable through its checked handle. Nothing is deleted through a link: a linked loader file
 // stays, and so does a subfolder that is a link or holds one, whole. betweenWalks runs after the
 // subfolder has been checked and before anything in it is deleted.
-FolderCleanup CleanPluginFolder(const HeldFolder& held, const std::function<void()>& betweenWalks = {});
+FolderCleanup CleanPluginFolder(const UninstallFolder& held, const std::function<void()>& betweenWalks = {});
 
 // The uninstall's own checks, on the window's thread, in order: nothing when the plug-in is not
 // installed for the entry, nothing while SketchUp runs, nothing unless confirm() agrees. kConfirmed

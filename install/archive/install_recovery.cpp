@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-#include "base/folder_lock.h"
 #include "base/text.h"
 #include "install/archive/disk_view.h"
 #include "discovery/plugin_names.h"
@@ -75,6 +74,7 @@ bool EarlierTreeWhole(const std::string& folder, const InstallPlan& journal, Lis
   return true;
 }
 
+// An empty path (a missing variable's) would be taken as the drive's root.
 bool IsAbsoluteFolder(const std::string& folder) {
   return (folder.size() >= 3 && folder[1] == ':' && (folder[2] == '\\' || folder[2] == '/')) ||
          folder.rfind("\\\\", 0) == 0;
@@ -110,21 +110,24 @@ RecoveryResult Recover(const base::ResolvedFolder& root, const std::string& fold
   return Undo(root, folder, journal, disk);
 }
 
-// Runs work on the folder at folderPath, resolved, with both writers' locks held: this process's
-// and the folder's own, which holds across processes. Nothing for a path that is no absolute
-// folder (an empty one would be taken as the drive's root) or cannot be resolved; kBusy while
-// another process holds the folder; kIncomplete, naming the lock file, when it cannot be taken.
+// Runs work on the folder at folderPath, held. Nothing for a path that is no absolute folder or
+// cannot be resolved; kBusy while another process holds the folder; kIncomplete, naming the lock
+// file, when it cannot be taken.
 template <typename Work>
 RecoveryResult WithFolderHeld(const std::string& folderPath, Work work) {
   if (!IsAbsoluteFolder(folderPath)) return {};
-  const std::string folder = WithSeparator(folderPath);
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
-  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(folder));
-  if (!root) return {};
-  base::FolderLock lock = base::FolderLock::Take(root->Path(), kLockName);
-  if (lock.state() == base::FolderLock::State::kBusy) return {RecoveryStatus::kBusy, root->Path()};
-  if (!lock) return {RecoveryStatus::kIncomplete, base::FromAnsi(folder) + kLockName};
-  return work(*root, folder);
+  HeldFolder held = HeldFolder::Take(folderPath);
+  switch (held.state()) {
+    case HeldFolder::State::kNoFolder:
+      return {};
+    case HeldFolder::State::kBusy:
+      return {RecoveryStatus::kBusy, held.root().Path()};
+    case HeldFolder::State::kFailed:
+      return {RecoveryStatus::kIncomplete, base::FromAnsi(held.folder()) + kLockName};
+    case HeldFolder::State::kHeld:
+      break;
+  }
+  return work(held);
 }
 
 }  // namespace
@@ -133,31 +136,22 @@ bool InstallMayFollow(RecoveryStatus status) {
   return status != RecoveryStatus::kIncomplete && status != RecoveryStatus::kBusy;
 }
 
-std::recursive_mutex& PluginWritesLock() {
-  static std::recursive_mutex lock;
-  return lock;
-}
-
 RecoveryResult RecoverInterruptedInstall(const std::string& folderPath) {
   // One look when nothing was interrupted.
-  if (IsAbsoluteFolder(folderPath) &&
-      GetFileAttributesA(JournalPath(WithSeparator(folderPath)).c_str()) == INVALID_FILE_ATTRIBUTES &&
+  if (IsAbsoluteFolder(folderPath) && GetFileAttributesA(JournalPath(WithSeparator(folderPath)).c_str()) == INVALID_FILE_ATTRIBUTES &&
       GetLastError() == ERROR_FILE_NOT_FOUND)
     return {};
-  return WithFolderHeld(folderPath, [](const base::ResolvedFolder& root, const std::string& folder) {
-    return Recover(root, folder);
-  });
+  return WithFolderHeld(folderPath, [](const HeldFolder& held) { return RecoverHeldFolder(held); });
 }
 
-RecoveryResult FinishInstall(const std::string& folderPath, const std::atomic<bool>& stop) {
-  return WithFolderHeld(folderPath, [&](const base::ResolvedFolder& root, const std::string& folder) {
-    InstallPlan journal;
-    // The install that left this step checked its new files as they were written: only what the
-    // record lists of the earlier version is left to go. Any other state is the recovery's.
-    if (ReadJournal(folder, journal) != JournalState::kWhole) return Recover(root, folder);
-    Listings disk;
-    return KeepNew(root, folder, journal, disk, &stop);
-  });
+RecoveryResult RecoverHeldFolder(const HeldFolder& held) { return Recover(held.root(), held.folder()); }
+
+RecoveryResult FinishInstall(PendingFinish pending, const std::atomic<bool>& stop) {
+  // Held since the install wrote the record: the plan is what the record says, and the install
+  // checked its new files as they were written, so only the flushes and what the plan lists of the
+  // earlier version are left.
+  Listings disk;
+  return KeepNew(pending.held.root(), pending.held.folder(), pending.plan, disk, &stop);
 }
 
 bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal) {
@@ -165,7 +159,6 @@ bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& fol
 }
 
 RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal) {
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
   Listings disk;
   return Undo(root, folder, journal, disk);
 }

@@ -8,11 +8,11 @@
 // record gives the install's new file there: any other is left where it is and named. The live
 // plug-in folder moves aside only when it carries the record's install id.
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "base/reached_path.h"
+#include "install/archive/held_folder.h"
 #include "install/archive/install_journal.h"
 
 enum class RecoveryStatus {
@@ -51,22 +51,26 @@ struct RecoveryResult {
   bool workLeft = false;
 };
 
-// Held by whatever writes a folder from a record or creates one: an install, a recovery, a wait
-// for both to end (the program's shutdown). Two never work on one folder at once.
-std::recursive_mutex& PluginWritesLock();
-
 // folder: ANSI code page, with or without a trailing "\"; nothing is done without a folder that
 // resolves (a missing variable's empty path is no folder). Costs one look for the record when there
-// is none; with one, the folder is resolved and its lock taken for the time of the recovery.
+// is none; with one, the folder is held (held_folder.h) for the time of the recovery.
 RecoveryResult RecoverInterruptedInstall(const std::string& folder);
+// The same on a folder the caller holds: the install's recovery before its plan.
+RecoveryResult RecoverHeldFolder(const HeldFolder& held);
 
-// The install's last step, left by an update that swapped in the plug-in's folder: flushes every new
-// file of it to the disk (a file that cannot be opened for it, held by another program, keeps the
-// earlier version and the record for the next start), and only then removes what the record lists
-// of the earlier version, the install id and the record, under the folder's lock. stop, when it
-// turns true, ends it between two files; what is left stays in the record for the next start.
-// folder: ANSI, with or without a trailing "\".
-RecoveryResult FinishInstall(const std::string& folder, const std::atomic<bool>& stop);
+// What an update that swapped in the plug-in's folder leaves for after its box: the folder still
+// held, as the install took it, and the install's plan, which is its record.
+struct PendingFinish {
+  HeldFolder held;
+  InstallPlan plan;
+};
+
+// The install's last step, on any thread: flushes every new file of the swapped folder to the disk
+// (a file that cannot be opened for it, held by another program, keeps the earlier version and the
+// record for the next start), and only then removes what the plan lists of the earlier version,
+// the install id and the record; then lets the folder go. stop, when it turns true, ends it between
+// two files; what is left stays in the record for the next start.
+RecoveryResult FinishInstall(PendingFinish pending, const std::atomic<bool>& stop);
 
 // After the two folders of a swap changed places: the files the package does not name, moved from
 // the earlier tree (its kept-back name) into the new one; false when one could not be, and then it
@@ -74,5 +78,5 @@ RecoveryResult FinishInstall(const std::string& folder, const std::atomic<bool>&
 bool MoveCarriedIntoNew(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal);
 
 // Puts the earlier version back as the record lists it, the record then removed; for an install
-// that failed on its way, its own handles closed. folder: with a trailing "\".
+// that failed on its way, under its hold, its own handles closed. folder: with a trailing "\".
 RecoveryResult UndoInstall(const base::ResolvedFolder& root, const std::string& folder, const InstallPlan& journal);

@@ -3,15 +3,15 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
+#include <memory>
 #include <optional>
 
-#include "base/folder_lock.h"
 #include "base/handles.h"
 #include "base/own_item.h"
 #include "base/paths.h"
 #include "base/reached_path.h"
 #include "base/text.h"
+#include "install/archive/held_folder.h"
 #include "install/archive/install_journal.h"
 #include "install/archive/install_plan.h"
 #include "install/archive/install_recovery.h"
@@ -86,27 +86,25 @@ ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& ent
 }  // namespace
 
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
-                                bool* finishLater) {
+                                std::unique_ptr<PendingFinish>* finishLater) {
   std::string target = WithoutTrailingSeparator(targetFolder);
   if (target.empty() || target.find_first_of("*?") != std::string::npos || !FindsFolder(target))
     return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
-  // Resolved once, links and junctions at or above it followed: every file the install then
-  // creates, moves or deletes must reach its own path below the folder as it is now.
-  std::optional<base::ResolvedFolder> root = base::ResolvedFolder::Resolve(base::FromAnsi(target));
-  if (!root) return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
   target += '\\';
-  // One writer per folder at a time; an install that stopped here before is finished or undone
-  // first, before anything of this one is looked at.
-  std::lock_guard<std::recursive_mutex> hold(PluginWritesLock());
-  // And one process: another copy of the program (elevated, or another user's on the all-users
-  // folder) may be writing this folder right now.
-  base::FolderLock lock = base::FolderLock::Take(root->Path(), kLockName);
-  if (lock.state() == base::FolderLock::State::kBusy) return {ExtractStatus::kBusy, root->Path()};
-  if (!lock) {
+  // One writer per folder at a time, in this process and across processes (another copy of the
+  // program, elevated or another user's on the all-users folder, may be writing it right now); an
+  // install that stopped here before is finished or undone first, before anything of this one is
+  // looked at. Taken once: an update that leaves a finishing step hands the hold on to it.
+  HeldFolder held = HeldFolder::Take(target);
+  if (held.state() == HeldFolder::State::kNoFolder) return {ExtractStatus::kTargetMissing, base::FromAnsi(target)};
+  if (held.state() == HeldFolder::State::kBusy) return {ExtractStatus::kBusy, held.root().Path()};
+  if (!held) {
     const std::wstring lockPath = base::FromAnsi(target) + kLockName;
-    return {lock.error() == base::kLeadsElsewhere ? ExtractStatus::kReparsePoint : ExtractStatus::kCannotWrite, lockPath};
+    return {held.lockError() == base::kLeadsElsewhere ? ExtractStatus::kReparsePoint : ExtractStatus::kCannotWrite,
+            lockPath};
   }
-  if (RecoveryResult recovered = RecoverInterruptedInstall(target); !InstallMayFollow(recovered.status))
+  const base::ResolvedFolder& root = held.root();
+  if (RecoveryResult recovered = RecoverHeldFolder(held); !InstallMayFollow(recovered.status))
     return {recovered.status == RecoveryStatus::kBusy ? ExtractStatus::kBusy : ExtractStatus::kRestoreIncomplete,
             recovered.subject};
 
@@ -124,24 +122,25 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (ExtractResult listed = ListPackageEntries(archive.get(), global.number_entry, password, entries); !listed)
     return listed;
   InstallPlan plan;
-  if (ExtractResult planned = PlanInstall(*root, entries, target, plan); !planned) return planned;
+  if (ExtractResult planned = PlanInstall(root, entries, target, plan); !planned) return planned;
   if (extractPointReached) extractPointReached(ExtractPoint::kLayoutChecked);
 
-  StagedInstall install(*root, target);
-  if (!install.Begin(plan)) {
+  StagedInstall install(root, target);
+  if (!install.Begin(std::move(plan))) {
     if (GetLastError() == base::kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(JournalPath(target))};
     // A plan whose record would be larger than a record may be: beyond what a package may be.
     if (GetLastError() == ERROR_FILE_TOO_LARGE) return {ExtractStatus::kNotWhole, {}};
     return CannotWrite(JournalPath(target));
   }
-  for (const std::string& folder : plan.createdFolders)
+  const InstallPlan& planned = install.plan();  // one plan, the install's from here on
+  for (const std::string& folder : planned.createdFolders)
     if (!install.CreateFolder(target + folder)) return install.Undo(CannotWrite(target + folder));
   if (!install.WriteInstallId()) {
-    const std::string idPath = InstallIdPath(target + plan.swapFolder + kStagedSuffix);
+    const std::string idPath = InstallIdPath(target + planned.swapFolder + kStagedSuffix);
     if (GetLastError() == base::kLeadsElsewhere) return install.Undo({ExtractStatus::kReparsePoint, base::FromAnsi(idPath)});
     return install.Undo(CannotWrite(idPath));
   }
-  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, plan, install); !staged)
+  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, planned, install); !staged)
     return install.Undo(staged);
   if (extractPointReached) extractPointReached(ExtractPoint::kAllStaged);
   bool leftToFinish = false;
@@ -150,9 +149,11 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   for (const PackageEntry& entry : entries)
     if (entry.path.isFolder && entry.attributes != 0)
       SetFileAttributesA((target + entry.path.Joined()).c_str(), entry.attributes);
+  if (!leftToFinish) return {};
+  PendingFinish pending{std::move(held), install.TakePlan()};
   if (finishLater)
-    *finishLater = leftToFinish;
-  else if (leftToFinish)
-    FinishInstall(target, std::atomic<bool>{false});
+    *finishLater = std::make_unique<PendingFinish>(std::move(pending));
+  else
+    FinishInstall(std::move(pending), std::atomic<bool>{false});
   return {};
 }

@@ -1,9 +1,11 @@
 #pragma once
 // Extracting the plug-in package, a zip archive, into a Plugins folder.
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "install/archive/extract_result.h"
+#include "install/archive/install_recovery.h"
 
 // Extracts every entry of the archive at archivePath into targetFolder, both in the ANSI code
 // page; targetFolder must exist and may end with one "\" or "/". password is null when absent.
@@ -38,12 +40,13 @@
 //
 // An update that swapped in the plug-in's own folder let its new files go live unflushed: their
 // flushes and then the removal of the earlier version are left to FinishInstall
-// (install_recovery.h), which works from the record on any thread at any time (a kill or a power
-// cut before it ends is harmless: the next start finishes it, or puts the earlier version back).
-// With finishLater, *finishLater says whether that is left to the caller; without, it is done
-// before the return, as the program's background step would.
+// (install_recovery.h), with the folder still held and the plan, on any thread (a kill or a power
+// cut before it ends is harmless: the next start finishes it from the record, or puts the earlier
+// version back). With finishLater, *finishLater receives that step when one is left (the folder
+// stays held until it has run or is dropped); without, it is done before the return, as the
+// program's background step would.
 ExtractResult ExtractZipPackage(const std::string& archivePath, const std::string& targetFolder, const char* password,
-                                bool* finishLater = nullptr);
+                                std::unique_ptr<PendingFinish>* finishLater = nullptr);
 
 // Empty in the program. A test build's test sets it to change the folder at a point of the install,
 // as another program could: after the layout is checked, before the first write; and after every

@@ -29,8 +29,11 @@ class StagedInstall {
   ~StagedInstall();
 
   // Writes and flushes the record of every change that follows; false when it could not be, and
-  // then nothing has changed.
+  // then nothing has changed. The install keeps the plan from here on.
   bool Begin(InstallPlan journal);
+  const InstallPlan& plan() const { return journal_; }
+  // After a Commit that left the finishing step: the plan, for that step.
+  InstallPlan TakePlan() { return std::move(journal_); }
 
   // Creates a folder that is not there yet (one the record lists).
   bool CreateFolder(const std::string& path);

@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/folder_lock.h"
@@ -385,9 +387,9 @@ TEST_F(RecordTest, APowerCutAtAnyStepOfTheFinishingStepLeavesOneVersionWhole) {
     SetUp();
     ASSERT_TRUE(Extract(earlier));
     WriteBytes(package_, BuildZip(later));
-    bool finishLater = false;
-    ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
-    ASSERT_TRUE(finishLater);
+    std::unique_ptr<PendingFinish> finish;
+    ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finish));
+    ASSERT_TRUE(finish);
 
     std::vector<Step> steps;
     recordedSteps = &steps;
@@ -401,7 +403,7 @@ TEST_F(RecordTest, APowerCutAtAnyStepOfTheFinishingStepLeavesOneVersionWhole) {
       if (seen++ == cutAt) stop = true;
       return 0;
     };
-    FinishInstall(PluginsAnsi(), stop);
+    FinishInstall(std::move(*finish), stop);
     fileStepFault = nullptr;
     flushObserver = nullptr;
     recordedSteps = nullptr;
@@ -457,10 +459,10 @@ TEST_F(RecordTest, AFlushThatFailsNeverCostsTheEarlierVersion) {
 
   failing = Folder() + "vorlin_yun_quillo_toolbar\\core\\part1.rb";
   WriteBytes(package_, BuildZip(Version(2)));
-  bool finishLater = false;
-  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
-  ASSERT_TRUE(finishLater);
-  const RecoveryResult finished = FinishInstall(PluginsAnsi(), std::atomic<bool>{false});
+  std::unique_ptr<PendingFinish> finish;
+  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finish));
+  ASSERT_TRUE(finish);
+  const RecoveryResult finished = FinishInstall(std::move(*finish), std::atomic<bool>{false});
   fileStepFault = nullptr;
   EXPECT_TRUE(finished.workLeft);
   EXPECT_TRUE(Exists(Plugins(kRecord)));
@@ -549,16 +551,16 @@ TEST_F(RecordTest, AnUpdateWhoseNamesAllChangeCarriesWhatThePackageDoesNotName) 
 TEST_F(RecordTest, AStopEndsTheBackgroundFinishingStepEarly) {
   ASSERT_TRUE(Extract(Version(1, 400)));
   WriteBytes(package_, BuildZip(Version(2, 400)));
-  bool finishLater = false;
-  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
-  ASSERT_TRUE(finishLater);
+  std::unique_ptr<PendingFinish> finish;
+  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finish));
+  ASSERT_TRUE(finish);
   // A slow disk: the step takes seconds to its end, and a stop that does not stop it waits them out
   // and finds the record gone.
   fileStepFault = [](FileStep, const std::string&) -> DWORD {
     Sleep(5);
     return 0;
   };
-  FinishInBackground(PluginsAnsi(), nullptr, 0);
+  FinishInBackground(std::move(finish), nullptr, 0);
   StopFinishing();
   fileStepFault = nullptr;
   EXPECT_TRUE(Exists(Plugins(kRecord)));
@@ -571,25 +573,44 @@ TEST_F(RecordTest, AStopEndsTheBackgroundFinishingStepEarly) {
 
 // ---- The finishing step, left for later ----
 
-// An update leaves the earlier copy of the plug-in's folder to a step that nobody waits for; that
-// step works from the record, stops between two files when told, and whatever it left the next
-// start finishes.
-TEST_F(RecordTest, TheFinishingStepLeftForLaterWorksFromTheRecordAndMayBeStopped) {
+// An update leaves the flushes and the earlier copy of the plug-in's folder to a step that nobody
+// waits for. The folder stays held from the install to that step's end, so no other writer comes
+// between the two: not another thread of this process, not another process (which cannot open the
+// lock file). The step stops between two files when told, and whatever it left the next start
+// finishes from the record.
+TEST_F(RecordTest, TheFinishingStepKeepsTheInstallsHoldAndMayBeStopped) {
   ASSERT_TRUE(Extract(Version(1, 40)));
   WriteBytes(package_, BuildZip(Version(2, 40)));
-  bool finishLater = false;
-  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finishLater));
-  ASSERT_TRUE(finishLater);
+  std::unique_ptr<PendingFinish> finish;
+  ASSERT_TRUE(ExtractZipPackage(Narrow(package_), PluginsAnsi(), nullptr, &finish));
+  ASSERT_TRUE(finish);
   EXPECT_TRUE(Exists(Plugins(kRecord)));
   EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old\\core\\part39.rb")));
+  auto otherThreadMayWrite = [] {
+    bool may = false;
+    std::thread([&] { may = WritesToken::TryTake().has_value(); }).join();
+    return may;
+  };
+  auto otherProcessMayWrite = [&] {
+    base::UniqueFile lock(CreateFileW(Plugins(L"vorlin_yun_quillo_toolbar.vq-lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      0, nullptr, OPEN_EXISTING, 0, nullptr));
+    return static_cast<bool>(lock) || GetLastError() != ERROR_SHARING_VIOLATION;
+  };
+  EXPECT_FALSE(otherThreadMayWrite());
+  EXPECT_FALSE(otherProcessMayWrite());
 
+  // On a thread of its own, as the program runs it.
   std::atomic<bool> stop{true};
-  FinishInstall(PluginsAnsi(), stop);
+  std::thread([&] {
+    finish->held.Adopt();
+    FinishInstall(std::move(*finish), stop);
+  }).join();
   EXPECT_TRUE(Exists(Plugins(kRecord))) << "a stopped step keeps the record";
   EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old")));
+  EXPECT_TRUE(otherThreadMayWrite()) << "the finished step let the folder go";
+  EXPECT_TRUE(otherProcessMayWrite());
 
-  stop = false;
-  EXPECT_EQ(FinishInstall(PluginsAnsi(), stop).status, RecoveryStatus::kKeptNew);
+  EXPECT_EQ(Recover().status, RecoveryStatus::kKeptNew);
   for (const wchar_t* leftover : {kRecord, L"vorlin_yun_quillo_toolbar.vq-old", L"vorlin_yun_quillo_toolbar.rb.vq-old"})
     EXPECT_FALSE(Exists(Plugins(leftover))) << base::ToAnsiLossy(leftover);
   EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar\\core\\part39.rb")), Version(2, 40).back().data);

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <optional>
 #include <string>
@@ -189,8 +190,10 @@ TEST_P(UserFoldersTest, EachStepDoesItsWorkOrSaysTrulyWhyNot) {
                                           ? PluginsFolderRefusal(kEntry)
                                           : PackagePathRefusal(package);
   EXPECT_EQ(refusedFirst.result, row.install) << "what the download would be refused for beforehand";
-  const InstallOutcome installed = InstallPackage(kEntry, package);
+  InstallOutcome installed = InstallPackage(kEntry, package);
   EXPECT_EQ(installed.result, row.install) << InstallFailureText(installed, {});
+  // The step the program runs after the box, which holds the folder until it ends.
+  if (installed.finish) FinishInstall(std::move(*installed.finish), std::atomic<bool>{false});
   if (row.install == InstallResult::kInstalled) {
     EXPECT_EQ(ziptest::ReadBytes(folder2 + L"\\vorlin_yun_quillo_toolbar.rb"), "v1 loader");
     EXPECT_EQ(ziptest::ReadBytes(folder2 + L"\\vorlin_yun_quillo_toolbar\\main.rb"), "v1 main");

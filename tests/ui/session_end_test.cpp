@@ -35,7 +35,7 @@ class HeldWritersLock {
  public:
   HeldWritersLock()
       : holder_([this] {
-          std::lock_guard<std::recursive_mutex> writing(PluginWritesLock());
+          const WritesToken writing = WritesToken::Take();
           std::unique_lock<std::mutex> waiting(guard_);
           held_ = true;
           changed_.notify_all();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,8 @@ TEST(ChineseUserUnderUtf8, InstallsAPackageWithChineseNamesFromTheTemporaryFolde
   const std::wstring plugins = WideVariable(L"ALLUSERSPROFILE") + L"\\SketchUp\\" + entry + L"\\SketchUp\\Plugins";
   InstallOutcome outcome = InstallPackage(entry, package);
   EXPECT_EQ(outcome.result, InstallResult::kInstalled) << static_cast<int>(outcome.extractStatus);
+  // The step the program runs after the box, which holds the folder until it ends.
+  if (outcome.finish) FinishInstall(std::move(*outcome.finish), std::atomic<bool>{false});
   EXPECT_EQ(ziptest::ReadBytes(plugins + L"\\vorlin_yun_quillo_toolbar.rb"), "loader");
   EXPECT_EQ(ziptest::ReadBytes(plugins + L"\\vorlin_yun_quillo_toolbar\\图标\\工具栏.rb"), "flagged");
   EXPECT_EQ(ziptest::ReadBytes(plugins + L"\\vorlin_yun_quillo_toolbar\\说明.txt"), "unflagged");
