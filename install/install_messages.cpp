@@ -12,7 +12,7 @@ struct Reason {
   const wchar_t* after = L"";
 };
 
-Reason ExtractReason(ExtractStatus status) {
+Reason ExtractReason(ExtractStatus status, DWORD error) {
   switch (status) {
     case ExtractStatus::kTargetMissing:
       return {L"插件目录不存在，无法安装：", L"插件目录不存在，无法安装。"};
@@ -28,6 +28,13 @@ Reason ExtractReason(ExtractStatus status) {
       return {L"文件正被其他程序使用，无法替换：", L"有文件正被其他程序使用，无法替换。请退出草图大师后重试。",
               L"。请退出草图大师后重试。"};
     case ExtractStatus::kCannotWrite:
+      // What the user can do about it depends on why the system refused.
+      if (error == ERROR_ACCESS_DENIED)
+        return {L"无法写入文件或文件夹：", L"没有写入插件目录的权限，请以管理员身份运行本程序后重试。",
+                L"。没有写入权限，请以管理员身份运行本程序后重试。"};
+      if (error == ERROR_WRITE_PROTECT)
+        return {L"无法写入文件或文件夹：", L"插件目录所在的磁盘处于写保护状态，请解除写保护后重试。",
+                L"。磁盘处于写保护状态，请解除写保护后重试。"};
       return {L"无法写入文件或文件夹：", L"无法写入插件目录，请检查权限后重试。"};
     case ExtractStatus::kReparsePoint:
       return {L"安装路径中含有链接或挂载点，为安全起见已停止安装：", L"安装路径中含有链接或挂载点，为安全起见已停止安装。"};
@@ -106,13 +113,13 @@ Reason ResultReason(const InstallOutcome& outcome) {
     case InstallResult::kTempFolderTooLong:
       return {L"临时文件夹 ", L"临时文件夹的路径过长，本程序无法从中读取安装包。", L" 的路径过长，本程序无法从中读取安装包。"};
     case InstallResult::kPackageRefused:
-      return ExtractReason(outcome.extractStatus);
+      return ExtractReason(outcome.extractStatus, outcome.error);
     case InstallResult::kOutOfMemory:
       return {nullptr, L"内存不足，本次安装已撤销，请关闭其他程序后重试。"};
     case InstallResult::kInstalled:
       break;
   }
-  return ExtractReason(ExtractStatus::kDone);
+  return ExtractReason(ExtractStatus::kDone, 0);
 }
 
 // A name from the package is shown as it is, but it may not start lines of its own in the box.

@@ -126,7 +126,7 @@ InstallOutcome InstallPackage(const std::wstring& entry, const std::wstring& pac
   InstallOutcome installed{InstallResult::kInstalled, {}};
   std::unique_ptr<PendingFinish> finish;
   ExtractResult extracted = ExtractZipPackage(*archive, target, nullptr, &finish);
-  if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status};
+  if (!extracted) return {InstallResult::kPackageRefused, extracted.subject, extracted.status, extracted.error};
   installed.finish = std::move(finish);
   return installed;
 }
@@ -174,7 +174,7 @@ InstallOutcome RecoverPluginFolders(const std::wstring& entry, FolderRecovery* n
     if (notice) notice->Add(recovered);
     if (outcome.result != InstallResult::kInstalled) continue;
     if (recovered.status == RecoveryStatus::kIncomplete)
-      outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete};
+      outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kRestoreIncomplete, recovered.error};
     else if (recovered.status == RecoveryStatus::kBusy)
       outcome = {InstallResult::kPackageRefused, recovered.subject, ExtractStatus::kBusy};
   }

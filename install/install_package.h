@@ -66,6 +66,7 @@ struct InstallOutcome {
   InstallResult result = InstallResult::kInstalled;
   std::wstring subject;  // what the result is about, when it names something
   ExtractStatus extractStatus = ExtractStatus::kDone;
+  DWORD error = 0;  // the Win32 error where the install failed, when one was given
   // Installed, with the flushes and the earlier copy of the plug-in's folder still to delete, the
   // folder still held (null when nothing is left): FinishInBackground does it, and a kill before it
   // ends leaves the record for the next start.

@@ -1,5 +1,8 @@
 #pragma once
-// What an extraction says when it stops: a status and, where there is one, what it is about.
+// What an extraction says when it stops: what failed, what it is about and the system's error,
+// taken where it failed. The one failure value from the disk to the page, which words it.
+#include <windows.h>
+
 #include <string>
 
 enum class ExtractStatus {
@@ -22,5 +25,6 @@ enum class ExtractStatus {
 struct ExtractResult {
   ExtractStatus status = ExtractStatus::kDone;
   std::wstring subject;  // UTF-16: the entry, file or folder concerned
+  DWORD error = 0;       // the Win32 error of the step that failed, where there was one
   explicit operator bool() const { return status == ExtractStatus::kDone; }
 };

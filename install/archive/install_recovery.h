@@ -42,6 +42,7 @@ struct SetAsideItem {
 struct RecoveryResult {
   RecoveryStatus status = RecoveryStatus::kNothing;
   std::wstring subject;  // UTF-16, full path
+  DWORD error = 0;       // kIncomplete: the Win32 error of the step that failed on subject
   // Files at names the record lists whose bytes are not the install's: left where they are.
   std::vector<std::wstring> leftAlone;
   // Earlier files that could not go back to a name another file now holds: set aside.

@@ -35,10 +35,11 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
   return base::EndsWithSeparator(folder) ? folder.substr(0, folder.size() - 1) : folder;
 }
 
+// Right after the step that failed on path, whose error is still the last one.
 ExtractResult CannotWrite(const std::string& path) {
-  DWORD error = GetLastError();
-  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return {ExtractStatus::kNoSpace, {}};
-  return {ExtractStatus::kCannotWrite, base::FromAnsi(path)};
+  const DWORD error = GetLastError();
+  if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) return {ExtractStatus::kNoSpace, {}, error};
+  return {ExtractStatus::kCannotWrite, base::FromAnsi(path), error};
 }
 
 // A file the install could not create at path: it led elsewhere, or could not be written.
@@ -58,11 +59,10 @@ ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& ent
     if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
     const PackageEntry& entry = entries[i];
     if (entry.path.isFolder) continue;
-    const PlannedFile& file = plan.files.at(next++);
-    const std::string final = target + file.path;
-    std::string at = final;
-    base::CheckedOpen created = file.swapped ? install.StageFinal(StagedPathOf(target, plan, file))
-                                             : install.Stage(final, file.replaces, file.oldAttributes, at);
+    const size_t index = next++;
+    const PlannedFile& file = plan.files.at(index);
+    std::string at = target + file.path;
+    base::CheckedOpen created = file.swapped ? install.StageFinal(index) : install.Stage(index, at);
     if (file.swapped) at = StagedPathOf(target, plan, file);
     if (!created) return NotCreated(created, at);
     base::UniqueFile output = std::move(created.handle);
@@ -78,7 +78,7 @@ ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& ent
         return failed;
       }
     }
-    if (!install.Staged(std::move(output), entry.lastWrite, entry.attributes)) return CannotWrite(at);
+    if (!install.Staged(index, std::move(output), entry.lastWrite, entry.attributes)) return CannotWrite(at);
   }
   return {};
 }
@@ -101,12 +101,12 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   if (!held) {
     const std::wstring lockPath = base::FromAnsi(target) + kLockName;
     return {held.lockError() == base::kLeadsElsewhere ? ExtractStatus::kReparsePoint : ExtractStatus::kCannotWrite,
-            lockPath};
+            lockPath, held.lockError()};
   }
   const base::ResolvedFolder& root = held.root();
   if (RecoveryResult recovered = RecoverHeldFolder(held); !InstallMayFollow(recovered.status))
     return {recovered.status == RecoveryStatus::kBusy ? ExtractStatus::kBusy : ExtractStatus::kRestoreIncomplete,
-            recovered.subject};
+            recovered.subject, recovered.error};
 
   std::optional<ZipEndRecord> end = WholeZipEndRecord(archivePath);
   if (!end) return {ExtractStatus::kNotWhole, {}};

@@ -116,10 +116,11 @@ std::string WithSeparator(const std::string& folder) {
   return base::EndsWithSeparator(folder) ? folder : folder + '\\';
 }
 
-void Outcome::Failed(const std::string& path) {
+void Outcome::Failed(const std::string& path, DWORD error) {
   if (result_.status == RecoveryStatus::kIncomplete) return;
   result_.status = RecoveryStatus::kIncomplete;
   result_.subject = base::FromAnsi(path);
+  result_.error = error;
 }
 
 void Outcome::NeitherWhole(const std::string& path) {

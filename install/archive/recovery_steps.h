@@ -84,8 +84,8 @@ std::set<std::wstring> CarriedNames(const InstallPlan& journal);
 class Outcome {
  public:
   explicit Outcome(RecoveryStatus done) : result_{done, {}} {}
-  // An earlier file is not back.
-  void Failed(const std::string& path);
+  // An earlier file is not back; error: the failed step's, taken where it is called.
+  void Failed(const std::string& path, DWORD error = GetLastError());
   // Neither version can be had for a file: its earlier copy is not there to put back.
   void NeitherWhole(const std::string& path);
   // A copy beside a whole file stays for now: the version is whole, the next start tries again.

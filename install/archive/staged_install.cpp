@@ -5,6 +5,7 @@
 #include "base/paths.h"
 #include "base/text.h"
 #include "install/archive/file_steps.h"
+#include "install/archive/install_plan.h"
 #include "install/archive/install_recovery.h"
 #include "install/archive/parallel_steps.h"
 
@@ -28,9 +29,9 @@ base::CheckedOpen OpenToMove(const base::ResolvedFolder& root, const std::string
 }
 
 ExtractResult MoveFailed(const std::string& path, DWORD error) {
-  if (error == base::kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path)};
+  if (error == base::kLeadsElsewhere) return {ExtractStatus::kReparsePoint, base::FromAnsi(path), error};
   bool inUse = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-  return {inUse ? ExtractStatus::kFileInUse : ExtractStatus::kCannotWrite, base::FromAnsi(path)};
+  return {inUse ? ExtractStatus::kFileInUse : ExtractStatus::kCannotWrite, base::FromAnsi(path), error};
 }
 
 // The folder path's file lies in, without its last "\".
@@ -52,6 +53,7 @@ StagedInstall::~StagedInstall() {
 
 bool StagedInstall::Begin(InstallPlan journal) {
   journal_ = std::move(journal);
+  handles_.resize(journal_.files.size());
   begun_ = WriteJournal(target_, journal_);
   return begun_;
 }
@@ -72,8 +74,8 @@ bool StagedInstall::WriteInstallId() {
          written == text.size() && FlushedToDisk(file.handle.get(), path);
 }
 
-base::CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at) {
-  const std::string staged = path + kStagedSuffix;
+base::CheckedOpen StagedInstall::Stage(size_t index, std::string& at) {
+  const std::string path = target_ + journal_.files[index].path, staged = path + kStagedSuffix;
   at = path;
   base::CheckedOpen file = base::CreateOwnNew(root_, staged);
   if (!file && file.error == ERROR_FILE_EXISTS) {
@@ -94,20 +96,15 @@ base::CheckedOpen StagedInstall::Stage(const std::string& path, bool replaces, D
     left.handle.reset();
     file = base::CreateOwnNew(root_, staged);
   }
-  if (file) files_.push_back({path, replaces, oldAttributes, FILE_ATTRIBUTE_NORMAL});
   return file;
 }
 
-base::CheckedOpen StagedInstall::StageFinal(const std::string& path) {
-  base::CheckedOpen file = base::CreateOwnNew(root_, path);
-  if (file) {
-    files_.push_back({path, false, 0, FILE_ATTRIBUTE_NORMAL});
-    files_.back().swapped = true;
-  }
-  return file;
+base::CheckedOpen StagedInstall::StageFinal(size_t index) {
+  return base::CreateOwnNew(root_, StagedPathOf(target_, journal_, journal_.files[index]));
 }
 
-bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes) {
+bool StagedInstall::Staged(size_t index, base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes) {
+  const PlannedFile& planned = journal_.files[index];
   // Through the open handle: the same by path would cost a look-up of the name each.
   FILE_BASIC_INFO basic{};
   basic.LastWriteTime.LowPart = lastWrite.dwLowDateTime;
@@ -117,21 +114,22 @@ bool StagedInstall::Staged(base::UniqueFile file, const FILETIME& lastWrite, DWO
     Abandon(std::move(file));
     return false;
   }
-  if (newAttributes != 0) files_.back().newAttributes = newAttributes;
   // The per-file way's file is on the disk before any rename makes it live: after a power cut it
   // could otherwise stand at its full size holding zeros, with its earlier copy already gone. A
   // swapped file is let go unflushed (a file open below a folder keeps Windows from renaming the
   // folder): its folder goes live whole, bound to the record by the install id, and the finishing
   // step flushes it before any earlier byte goes. A read-only one is flushed now, since no later
   // open for writing could have it.
-  const bool flushNow = !files_.back().swapped || (newAttributes & FILE_ATTRIBUTE_READONLY);
-  const std::string written = files_.back().swapped ? files_.back().path : files_.back().path + kStagedSuffix;
-  if (flushNow && !FlushedToDisk(file.get(), written)) {
+  const bool flushNow = !planned.swapped || (newAttributes & FILE_ATTRIBUTE_READONLY);
+  if (flushNow && !FlushedToDisk(file.get(), StagedPathOf(target_, journal_, planned))) {
     Abandon(std::move(file));
     return false;
   }
-  if (files_.back().swapped) return true;
-  if (files_.size() <= kHeldFiles) files_.back().staged = std::move(file);
+  if (planned.swapped) return true;
+  if (heldStaged_ < kHeldFiles) {
+    handles_[index].staged = std::move(file);
+    ++heldStaged_;
+  }
   return true;
 }
 
@@ -139,8 +137,8 @@ bool StagedInstall::HoldParents(std::vector<base::UniqueFile>& held, ExtractResu
   std::set<std::wstring> seen;
   std::vector<std::string> folders;
   if (!journal_.swapFolder.empty()) folders.push_back(target_.substr(0, target_.size() - 1));
-  for (const File& file : files_)
-    if (!file.swapped) folders.push_back(FolderOf(file.path));
+  for (const PlannedFile& file : journal_.files)
+    if (!file.swapped) folders.push_back(FolderOf(target_ + file.path));
   for (const std::string& folder : folders) {
     if (!seen.insert(base::FoldedCase(base::FromAnsi(folder))).second) continue;
     base::CheckedOpen parent = base::HoldOwnFolder(root_, folder);
@@ -154,10 +152,12 @@ bool StagedInstall::HoldParents(std::vector<base::UniqueFile>& held, ExtractResu
 }
 
 void StagedInstall::Abandon(base::UniqueFile file) {
-  // Through the handle it was written by, which was checked when it was created.
+  // Through the handle it was written by, which was checked when it was created; the error that
+  // stopped the file is still the last one afterwards.
+  const DWORD error = GetLastError();
   base::DeleteOnClose(file.get(), 0);
   file.reset();
-  files_.pop_back();
+  SetLastError(error);
 }
 
 ExtractResult StagedInstall::Commit(bool& finishLater) {
@@ -172,35 +172,40 @@ ExtractResult StagedInstall::Commit(bool& finishLater) {
   // The earlier files first: a file that another program holds open fails here, before any new
   // file is in place. A kept-back copy that an earlier install left under the same name is an
   // older copy of a file that is there: it goes.
-  size_t stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
-    File& file = files_[i];
-    if (!file.replaces || file.swapped) return true;
-    base::CheckedOpen earlier = OpenToMove(root_, file.path);
+  const size_t count = journal_.files.size();
+  size_t stopped = RunStepsUntilFailure(count, [this](size_t i) {
+    const PlannedFile& planned = journal_.files[i];
+    Handles& file = handles_[i];
+    if (!planned.replaces || planned.swapped) return true;
+    const std::string path = target_ + planned.path;
+    base::CheckedOpen earlier = OpenToMove(root_, path);
     file.earlier = std::move(earlier.handle);
-    file.keptBack = file.earlier && base::RenameTo(file.earlier.get(), file.path + kKeptSuffix, true);
+    file.keptBack = file.earlier && base::RenameTo(file.earlier.get(), path + kKeptSuffix, true);
     if (!file.keptBack) file.error = file.earlier ? GetLastError() : earlier.error;
     if (i >= kHeldFiles) file.earlier.reset();
     return file.keptBack;
   });
-  if (stopped != files_.size()) return fail(MoveFailed(files_[stopped].path, files_[stopped].error));
+  if (stopped != count) return fail(MoveFailed(target_ + journal_.files[stopped].path, handles_[stopped].error));
   if (ExtractResult failed; !SwapFolders(failed)) return fail(failed);
-  stopped = RunStepsUntilFailure(files_.size(), [this](size_t i) {
-    File& file = files_[i];
-    if (file.swapped) return true;
+  stopped = RunStepsUntilFailure(count, [this](size_t i) {
+    const PlannedFile& planned = journal_.files[i];
+    Handles& file = handles_[i];
+    if (planned.swapped) return true;
+    const std::string path = target_ + planned.path;
     DWORD openError = 0;
     if (!file.staged) {
-      base::CheckedOpen staged = OpenToMove(root_, file.path + kStagedSuffix);
+      base::CheckedOpen staged = OpenToMove(root_, path + kStagedSuffix);
       file.staged = std::move(staged.handle);
       openError = staged.error;
     }
-    file.placed = file.staged && Retried(FileStep::kPlace, file.path, [&] {
-      return base::RenameTo(file.staged.get(), file.path, false);
+    const bool placed = file.staged && Retried(FileStep::kPlace, path, [&] {
+      return base::RenameTo(file.staged.get(), path, false);
     });
-    if (!file.placed) file.error = file.staged ? GetLastError() : openError;
-    if (i >= kHeldFiles) file.staged.reset();
-    return file.placed;
+    if (!placed) file.error = file.staged ? GetLastError() : openError;
+    file.staged.reset();
+    return placed;
   });
-  if (stopped != files_.size()) return fail(MoveFailed(files_[stopped].path, files_[stopped].error));
+  if (stopped != count) return fail(MoveFailed(target_ + journal_.files[stopped].path, handles_[stopped].error));
   parents.clear();
   // The user's files follow at once, renamed (they keep their links, rights and streams); one
   // that cannot move stays in the earlier tree, which then stays too, for the finishing step.
@@ -210,22 +215,24 @@ ExtractResult StagedInstall::Commit(bool& finishLater) {
   // A swapped folder's files went live unflushed: the earlier version's bytes, the kept-back copies
   // of the per-file way's files among them, go only in the finishing step, once they are on the disk.
   if (!journal_.swapFolder.empty()) {
-    files_.clear();  // every handle let go: the finishing step goes by name
+    handles_.clear();  // every handle let go: the finishing step goes by name
     finishLater = true;
     return {};
   }
   // Every new file was flushed before it went live: the earlier copies go now, through the handles
   // held since the check, and the record once none is left; otherwise the next start finishes.
   bool allGone = true;
-  for (File& file : files_) {
+  for (size_t i = 0; i < count; ++i) {
+    Handles& file = handles_[i];
     if (!file.keptBack) continue;
-    if (!file.earlier) file.earlier = OpenToMove(root_, file.path + kKeptSuffix).handle;
-    allGone = file.earlier && Retried(FileStep::kRemove, file.path + kKeptSuffix, [&] {
-                return base::DeleteOnClose(file.earlier.get(), file.oldAttributes);
+    const std::string kept = target_ + journal_.files[i].path + kKeptSuffix;
+    if (!file.earlier) file.earlier = OpenToMove(root_, kept).handle;
+    allGone = file.earlier && Retried(FileStep::kRemove, kept, [&] {
+                return base::DeleteOnClose(file.earlier.get(), journal_.files[i].oldAttributes);
               }) && allGone;
     file.earlier.reset();
   }
-  files_.clear();
+  handles_.clear();
   if (allGone) RemoveJournal(target_);
   return {};
 }
@@ -288,9 +295,10 @@ std::optional<ExtractResult> StagedInstall::HeldEarlierFile() const {
 ExtractResult StagedInstall::Undo(ExtractResult why) {
   ended_ = true;
   // Every handle closed first: the steps go by name, and an open file could not be renamed back.
-  files_.clear();
+  handles_.clear();
   if (!begun_) return why;
   RecoveryResult undone = UndoInstall(root_, target_, journal_);
-  if (undone.status == RecoveryStatus::kIncomplete) return {ExtractStatus::kRestoreIncomplete, undone.subject};
+  if (undone.status == RecoveryStatus::kIncomplete)
+    return {ExtractStatus::kRestoreIncomplete, undone.subject, undone.error};
   return why;
 }

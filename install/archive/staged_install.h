@@ -41,16 +41,16 @@ class StagedInstall {
   // its files: from then on the recovery knows that folder, and later the live one, as this
   // install's whole. True also when nothing is swapped.
   bool WriteInstallId();
-  // Creates the staged copy of the file at path for writing, in place of one an earlier install
-  // left. replaces: a file is there now, with oldAttributes. On failure, at names the file it is
-  // about: path, or the staged name when the copy left there leads elsewhere.
-  base::CheckedOpen Stage(const std::string& path, bool replaces, DWORD oldAttributes, std::string& at);
-  // Creates a new file at path, in the swapped folder's fresh sibling, for writing under its final name.
-  base::CheckedOpen StageFinal(const std::string& path);
-  // The staged copy last opened is complete and carries newAttributes; false when it could not be
-  // finished, and then it is gone.
-  bool Staged(base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes);
-  // Drops the staged copy last opened after its data failed.
+  // Creates the staged copy of the plan's file index for writing, beside its place, in place of
+  // one an earlier install left. On failure, at names the file it is about: the file, or the
+  // staged name when the copy left there leads elsewhere.
+  base::CheckedOpen Stage(size_t index, std::string& at);
+  // Creates the plan's file index, in the swapped folder's fresh sibling, under its final name.
+  base::CheckedOpen StageFinal(size_t index);
+  // The file index, just written through file, is complete and carries newAttributes; false when
+  // it could not be finished, and then it is gone, the error that stopped it the last one.
+  bool Staged(size_t index, base::UniqueFile file, const FILETIME& lastWrite, DWORD newAttributes);
+  // Drops a staged copy whose data failed, through the handle that wrote it.
   void Abandon(base::UniqueFile file);
 
   // Moves every staged file into place. On failure the earlier files are back as they were and
@@ -63,19 +63,14 @@ class StagedInstall {
   ExtractResult Undo(ExtractResult why);
 
  private:
-  struct File {
-    std::string path;
-    bool replaces = false;
-    DWORD oldAttributes = 0;
-    DWORD newAttributes = 0;
-    // Held from staging (and from the check of the earlier file) to the end, for the first
-    // thousand files: each later step goes through the handle, not by a look-up of the name.
+  // What the install holds of the plan's file of the same index: its open handles, for the
+  // first thousand files (each later step goes through the handle, not by a look-up of the name),
+  // and how far its steps went. Names, sizes and actions are the plan's.
+  struct Handles {
     base::UniqueFile staged;
     base::UniqueFile earlier;
     bool keptBack = false;  // the earlier file is under its kept-back name
-    bool placed = false;    // the new file is at path
     DWORD error = 0;        // of the step that failed on this file
-    bool swapped = false;   // written at path in the swapped folder's sibling; no steps of its own
   };
   // The swapped folder's earlier tree is let go and the two folders change places; false, with the
   // result, when that failed.
@@ -89,7 +84,8 @@ class StagedInstall {
   base::ResolvedFolder root_;
   std::string target_;  // with a trailing "\"
   InstallPlan journal_;
-  std::vector<File> files_;
+  std::vector<Handles> handles_;  // indexed like journal_.files
+  size_t heldStaged_ = 0;
   bool begun_ = false;
   bool ended_ = false;  // committed, or undone
 };

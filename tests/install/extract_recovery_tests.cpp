@@ -237,6 +237,7 @@ TEST_F(RecoveryTest, PutBackThatFailsIsNamedAndTheNextStartFinishesIt) {
 
   EXPECT_EQ(result.status, ExtractStatus::kRestoreIncomplete);
   EXPECT_EQ(result.subject, Plugins(kOldLoader));
+  EXPECT_EQ(result.error, DWORD{ERROR_WRITE_PROTECT}) << "the put-back's own error";
   EXPECT_TRUE(Exists(Journal()));
   EXPECT_EQ(ReadBytes(Plugins(L"vorlin_yun_quillo_toolbar.rb.vq-old")), "old loader");
 
@@ -304,6 +305,7 @@ TEST_F(RecoveryTest, RefusedFolderRenameKeepsTheEarlierInstallAndNamesTheFolder)
     fileStepFault = nullptr;
     EXPECT_EQ(result.status, ExtractStatus::kCannotWrite);
     EXPECT_EQ(result.subject, Plugins(L"vorlin_yun_quillo_toolbar"));
+    EXPECT_EQ(result.error, DWORD{ERROR_ACCESS_DENIED});
     EXPECT_EQ(TakeSnapshot(plugins_), before);
   }
   // No emptied fresh sibling stays behind to send every later update the per-file way.

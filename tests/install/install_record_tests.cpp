@@ -455,6 +455,7 @@ TEST_F(RecordTest, AFlushThatFailsNeverCostsTheEarlierVersion) {
   const ExtractResult refused = Extract(Version(2));
   EXPECT_EQ(refused.status, ExtractStatus::kCannotWrite);
   EXPECT_EQ(refused.subject, Plugins(L"vorlin_yun_quillo_toolbar.rb"));
+  EXPECT_EQ(refused.error, DWORD{ERROR_WRITE_FAULT}) << "the flush's own error, past the removal of its copy";
   EXPECT_EQ(TakeSnapshot(plugins_), v1);
 
   failing = Folder() + "vorlin_yun_quillo_toolbar\\core\\part1.rb";

@@ -27,6 +27,7 @@ struct WordingCase {
   ExtractStatus status;
   const wchar_t* subject;
   const wchar_t* sentence;  // the first line of the box
+  DWORD error = 0;          // the system's, where the install failed
 };
 
 TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
@@ -72,6 +73,17 @@ TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
        L"有文件正被其他程序使用，无法替换。请退出草图大师后重试。"},
       {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"C:\\P\\vorlin_yun_quillo_toolbar",
        L"无法写入文件或文件夹：C:\\P\\vorlin_yun_quillo_toolbar"},
+      // The advice follows the system's reason, which travels with the failure from the disk.
+      {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"C:\\P\\vorlin_yun_quillo_toolbar",
+       L"无法写入文件或文件夹：C:\\P\\vorlin_yun_quillo_toolbar。没有写入权限，请以管理员身份运行本程序后重试。",
+       ERROR_ACCESS_DENIED},
+      {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"",
+       L"没有写入插件目录的权限，请以管理员身份运行本程序后重试。", ERROR_ACCESS_DENIED},
+      {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"C:\\P\\vorlin_yun_quillo_toolbar.rb",
+       L"无法写入文件或文件夹：C:\\P\\vorlin_yun_quillo_toolbar.rb。磁盘处于写保护状态，请解除写保护后重试。",
+       ERROR_WRITE_PROTECT},
+      {InstallResult::kPackageRefused, ExtractStatus::kCannotWrite, L"C:\\P\\vorlin_yun_quillo_toolbar.rb",
+       L"无法写入文件或文件夹：C:\\P\\vorlin_yun_quillo_toolbar.rb", ERROR_WRITE_FAULT},
       {InstallResult::kPackageRefused, ExtractStatus::kReparsePoint, L"C:\\P\\vorlin_yun_quillo_toolbar",
        L"安装路径中含有链接或挂载点，为安全起见已停止安装：C:\\P\\vorlin_yun_quillo_toolbar"},
       {InstallResult::kPackageRefused, ExtractStatus::kTargetMissing, L"", L"插件目录不存在，无法安装。"},
@@ -83,7 +95,7 @@ TEST(InstallFailureText, SaysWhyInOneSentenceBeforeTheHeaders) {
   const DownloadRecord download = Answered();
   for (const WordingCase& c : cases) {
     SCOPED_TRACE(Narrow(c.sentence));
-    const InstallOutcome outcome{c.result, c.subject, c.status};
+    const InstallOutcome outcome{c.result, c.subject, c.status, c.error};
     EXPECT_EQ(InstallFailureText(outcome, download),
               std::wstring(c.sentence) + L"\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\n");
   }
