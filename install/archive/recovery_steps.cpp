@@ -196,19 +196,13 @@ bool FolderGone(const std::string& path) {
 
 bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, const std::string& to,
                  const InstallPlan& journal) {
-  // Each folder listed once: a look-up by name scans the folder under Wine, and an update whose
-  // names all changed carries every earlier file.
+  // The earlier tree's folders listed once: a look-up by name scans the folder under Wine, and an
+  // update whose names all changed carries every earlier file. The new tree is not listed: the
+  // rename never replaces, so a file that took a carried file's place there keeps it, and both stay.
   Listings disk;
-  bool all = true;
   std::vector<const std::string*> moves;
-  for (const std::string& carried : journal.carriedFiles) {
-    if (!disk.At(from + "\\" + carried)) continue;
-    if (disk.At(to + "\\" + carried)) {
-      all = false;  // something else took its place: both stay
-      continue;
-    }
-    moves.push_back(&carried);
-  }
+  for (const std::string& carried : journal.carriedFiles)
+    if (disk.At(from + "\\" + carried)) moves.push_back(&carried);
   // Two at a time: under Wine each new name costs a scan of its folder, and scans run side by side.
   std::vector<char> moved(moves.size());
   RunStepsUntilFailure(moves.size(), [&](size_t i) {
@@ -216,7 +210,7 @@ bool MoveCarried(const base::ResolvedFolder& root, const std::string& from, cons
     moved[i] = Retried(FileStep::kPutBack, target, [&] { return MoveOwn(root, source, target); });
     return true;  // one that stays does not stop the others
   });
-  return all && std::find(moved.begin(), moved.end(), 0) == moved.end();
+  return std::find(moved.begin(), moved.end(), 0) == moved.end();
 }
 
 std::set<std::wstring> CarriedNames(const InstallPlan& journal) {

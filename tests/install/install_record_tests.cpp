@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <atomic>
 #include <functional>
@@ -355,7 +356,7 @@ TEST_F(RecordTest, DataIsOnTheDiskBeforeTheEarlierVersionGoesAndTheRecordGoesLas
   };
   auto flushedAt = [&](const std::string& path) { return first([&](const Step& step) { return step.path == "flushed " + path; }); };
   const auto firstRemoval = first([](const Step& step) { return step.kind == FileStep::kRemove; });
-  const auto size = static_cast<decltype(firstRemoval)>(steps.size());
+  const auto size = static_cast<std::ptrdiff_t>(steps.size());
   ASSERT_LT(firstRemoval, size) << "nothing of the earlier version was removed";
   EXPECT_EQ(steps.front().kind, FileStep::kFlush);
   EXPECT_EQ(steps.front().path, Folder() + "vorlin_yun_quillo_toolbar.vq-journal");
@@ -369,8 +370,9 @@ TEST_F(RecordTest, DataIsOnTheDiskBeforeTheEarlierVersionGoesAndTheRecordGoesLas
     const bool swapped = entry.name.find('/') != std::string::npos;
     SCOPED_TRACE(path);
     EXPECT_LT(flushedAt(swapped ? path : path + ".vq-new"), firstRemoval);
-    if (!swapped)
+    if (!swapped) {
       EXPECT_LT(flushedAt(path + ".vq-new"), first([&](const Step& step) { return step.kind == FileStep::kPlace && step.path == path; }));
+    }
   }
   EXPECT_EQ(steps.back().kind, FileStep::kRemoveRecord);
   EXPECT_EQ(first([](const Step& step) { return step.kind == FileStep::kRemoveRecord; }), size - 1);

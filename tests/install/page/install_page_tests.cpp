@@ -188,8 +188,9 @@ class InstallPageTest : public ::testing::Test {
     EXPECT_TRUE(PumpUntil([&] { return answerer_.Count() > boxesBefore && !DownloadInProgress(); }, 20000));
     auto seen = answerer_.Seen();
     if (seen.empty()) return {};
-    if (seen.back().text == L"安装成功！")
+    if (seen.back().text == L"安装成功！") {
       EXPECT_TRUE(PumpUntil([&] { return FinishingEnded(); }, 20000)) << "the finishing step never ended";
+    }
     return seen.back();
   }
   // An update's finishing step goes on after the box: its record and its lock go last.
