@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "base/handles.h"
 #include "base/own_item.h"
@@ -55,6 +56,7 @@ ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& ent
                            const char* password, const InstallPlan& plan, StagedInstall& install) {
   if (unzGoToFirstFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
   size_t next = 0;
+  std::vector<char> buffer(kStreamBufferBytes);
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
     const PackageEntry& entry = entries[i];
@@ -66,7 +68,7 @@ ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& ent
     if (file.swapped) at = StagedPathOf(target, plan, file);
     if (!created) return NotCreated(created, at);
     base::UniqueFile output = std::move(created.handle);
-    switch (StreamEntry(archive, entry, password, output.get())) {
+    switch (StreamEntry(archive, entry, password, output.get(), buffer)) {
       case Streamed::kSound:
         break;
       case Streamed::kDamaged:

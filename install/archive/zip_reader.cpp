@@ -93,23 +93,35 @@ ExtractResult ListPackageEntries(unzFile archive, ZPOS64_T count, const char* pa
   return {};
 }
 
-Streamed StreamEntry(unzFile archive, const PackageEntry& entry, const char* password, HANDLE output) {
+Streamed StreamEntry(unzFile archive, const PackageEntry& entry, const char* password, HANDLE output,
+                     std::vector<char>& buffer) {
   OpenEntry open(archive, entry.encrypted ? password : nullptr);
   if (!open) return Streamed::kDamaged;
-  char chunk[kChunkBytes];
+  // Read a chunk at a time, written a few chunks at a time: under Wine each write is a call to the
+  // server, and most of a package's files fit in one.
+  if (buffer.size() < kStreamBufferBytes) buffer.resize(kStreamBufferBytes);
+  size_t filled = 0;
+  auto flush = [&] {
+    DWORD written = 0;
+    const bool whole = filled == 0 || (WriteFile(output, buffer.data(), static_cast<DWORD>(filled), &written, nullptr) &&
+                                       written == filled);
+    filled = 0;
+    return whole;
+  };
   uLong crc = crc32(0, nullptr, 0);
   ZPOS64_T total = 0;
   while (true) {
-    int read = unzReadCurrentFile(archive, chunk, sizeof chunk);
+    if (buffer.size() - filled < kChunkBytes && !flush()) return Streamed::kWriteFailed;
+    char* chunk = buffer.data() + filled;
+    int read = unzReadCurrentFile(archive, chunk, kChunkBytes);
     if (read < 0) return Streamed::kDamaged;
     if (read == 0) break;
     total += static_cast<ZPOS64_T>(read);
     if (total > entry.size) return Streamed::kDamaged;
     crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk), static_cast<uInt>(read));
-    DWORD written = 0;
-    if (!WriteFile(output, chunk, static_cast<DWORD>(read), &written, nullptr) || written != static_cast<DWORD>(read))
-      return Streamed::kWriteFailed;
+    filled += static_cast<size_t>(read);
   }
+  if (!flush()) return Streamed::kWriteFailed;
   return total == entry.size && crc == entry.crc ? Streamed::kSound : Streamed::kDamaged;
 }
 

@@ -37,7 +37,10 @@ ExtractResult ListPackageEntries(unzFile archive, ZPOS64_T count, const char* pa
 
 enum class Streamed { kSound, kDamaged, kWriteFailed };
 
-// Reads the current entry to its end in 8192-byte chunks into output. Sound when it read without
-// error and its data has the declared size and checksum; the zip reader alone does not tell, as it
-// checks the checksum only of an entry read to its declared size.
-Streamed StreamEntry(unzFile archive, const PackageEntry& entry, const char* password, HANDLE output);
+// Reads the current entry to its end in 8192-byte chunks into output, written up to
+// kStreamBufferBytes at a time from buffer (the caller's, kept from entry to entry). Sound when it
+// read without error and its data has the declared size and checksum; the zip reader alone does not
+// tell, as it checks the checksum only of an entry read to its declared size.
+constexpr size_t kStreamBufferBytes = 64 * 1024;
+Streamed StreamEntry(unzFile archive, const PackageEntry& entry, const char* password, HANDLE output,
+                     std::vector<char>& buffer);
