@@ -87,6 +87,11 @@ std::string DiskView::ShortNameOwner(const EntryPath& path, size_t count) {
   return parent->path + owner->second;
 }
 
+const std::map<std::wstring, DiskView::Item>* DiskView::ItemsIn(const EntryPath& path, size_t count) {
+  const Listing* listing = ListingOf(path, count);
+  return listing ? &listing->items : nullptr;
+}
+
 bool DiskView::HasFolder(const EntryPath& path, size_t count) {
   std::optional<Item> item = At(path, count);
   return item && IsRealFolder(item->attributes);

@@ -33,6 +33,9 @@ class DiskView {
   // path, "" when none: Windows finds an item by its short name too, so a new file of that name
   // would be written over it.
   std::string ShortNameOwner(const EntryPath& path, size_t count);
+  // Every item in the real folder at the first count parts of path, by folded name; null when
+  // there is no such folder. The same listing the other questions read.
+  const std::map<std::wstring, Item>* ItemsIn(const EntryPath& path, size_t count);
 
  private:
   struct Listing {

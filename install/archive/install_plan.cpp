@@ -149,23 +149,28 @@ bool IsHeldElsewhere(const std::string& path) {
 
 // The earlier tree of folder: false when it holds a junction or link (the per-file way then
 // leaves what it does not name alone), or a path that its kept-back name would make too long.
-bool ListEarlierTree(const std::string& root, const std::string& relative, SwapPlan& plan) {
-  WIN32_FIND_DATAA data{};
-  base::UniqueFind find(FindFirstFileA((root + relative + "*").c_str(), &data));
-  if (!find) return GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_NO_MORE_FILES;
-  do {
-    std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
-    std::string path = relative + name;
+// folder: the tree's folder, as parts below the Plugins folder, its first the plug-in's folder.
+// From the plan's own listings: the folders the package writes to are listed once for both.
+bool ListEarlierTree(const std::string& root, EntryPath& folder, const std::string& relative, DiskView& disk,
+                     SwapPlan& plan) {
+  const std::map<std::wstring, DiskView::Item>* items = disk.ItemsIn(folder, folder.parts.size());
+  if (!items) return false;
+  for (const auto& [folded, item] : *items) {
+    if (item.attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+    const std::string path = relative + item.name;
     if (root.size() + path.size() + (sizeof kKeptSuffix - 1) > kMaxFilePath) return false;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      plan.earlierFolders.push_back(path);
-      if (!ListEarlierTree(root, path + "\\", plan)) return false;
-    } else {
+    if (!(item.attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       plan.earlierFiles.push_back(path);
+      continue;
     }
-  } while (FindNextFileA(find.get(), &data));
+    plan.earlierFolders.push_back(path);
+    folder.parts.push_back(item.name);
+    folder.wideParts.push_back(base::FromAnsi(item.name));
+    const bool listed = ListEarlierTree(root, folder, path + "\\", disk, plan);
+    folder.parts.pop_back();
+    folder.wideParts.pop_back();
+    if (!listed) return false;
+  }
   return true;
 }
 
@@ -196,7 +201,7 @@ std::optional<SwapPlan> PlannedSwap(const std::vector<PackageEntry>& entries, co
   plan.hadEarlier = earlier.has_value();
   if (plan.hadEarlier && !disk.HasFolder(top, 1)) return std::nullopt;
   const std::string earlierRoot = target + plan.folder + "\\";
-  if (plan.hadEarlier && !ListEarlierTree(earlierRoot, "", plan)) return std::nullopt;
+  if (plan.hadEarlier && !ListEarlierTree(earlierRoot, top, "", disk, plan)) return std::nullopt;
 
   std::set<std::wstring> named;
   for (const PackageEntry& entry : entries)
