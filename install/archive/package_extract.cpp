@@ -19,6 +19,7 @@
 #include "discovery/plugin_names.h"
 #include "install/archive/staged_install.h"
 #include "install/archive/zip_end_record.h"
+#include "install/archive/zip_file_io.h"
 #include "install/archive/zip_reader.h"
 
 std::function<void(ExtractPoint)> extractPointReached;
@@ -115,7 +116,8 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
   // The zip reader cannot open an archive that is only an end record: one without entries.
   if (end->entries == 0) return {};
 
-  UniqueArchive archive(unzOpen64(archivePath.c_str()));
+  zlib_filefunc64_def packageFile = BufferedPackageFile();
+  UniqueArchive archive(unzOpen2_64(archivePath.c_str(), &packageFile));
   if (!archive) return {ExtractStatus::kNotWhole, {}};
   unz_global_info64 global{};
   if (unzGetGlobalInfo64(archive.get(), &global) != UNZ_OK || global.number_entry != end->entries)
