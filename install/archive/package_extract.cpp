@@ -12,6 +12,7 @@
 #include "base/paths.h"
 #include "base/reached_path.h"
 #include "base/text.h"
+#include "install/archive/created_ahead.h"
 #include "install/archive/held_folder.h"
 #include "install/archive/install_journal.h"
 #include "install/archive/install_plan.h"
@@ -53,20 +54,20 @@ ExtractResult NotCreated(const base::CheckedOpen& created, const std::string& pa
 
 // Writes every file entry where the plan says, each checked while it is written; the plan's files
 // come in the order of the package's file entries.
-ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& entries, const std::string& target,
-                           const char* password, const InstallPlan& plan, StagedInstall& install) {
+ExtractResult StageEntries(unzFile archive, const std::vector<PackageEntry>& entries, const char* password,
+                           const InstallPlan& plan, StagedInstall& install) {
   if (unzGoToFirstFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
   size_t next = 0;
   std::vector<char> buffer(kStreamBufferBytes);
+  CreatedAhead ahead(install, plan.files.size());
   for (size_t i = 0; i < entries.size(); ++i) {
     if (i > 0 && unzGoToNextFile(archive) != UNZ_OK) return {ExtractStatus::kNotWhole, {}};
     const PackageEntry& entry = entries[i];
     if (entry.path.isFolder) continue;
     const size_t index = next++;
-    const PlannedFile& file = plan.files.at(index);
-    std::string at = target + file.path;
-    base::CheckedOpen created = file.swapped ? install.StageFinal(index) : install.Stage(index, at);
-    if (file.swapped) at = StagedPathOf(target, plan, file);
+    CreatedAhead::Created made = ahead.Next();
+    const std::string& at = made.at;
+    base::CheckedOpen& created = made.file;
     if (!created) return NotCreated(created, at);
     base::UniqueFile output = std::move(created.handle);
     switch (StreamEntry(archive, entry, password, output.get(), buffer)) {
@@ -144,7 +145,7 @@ ExtractResult ExtractZipPackage(const std::string& archivePath, const std::strin
     if (GetLastError() == base::kLeadsElsewhere) return install.Undo({ExtractStatus::kReparsePoint, base::FromAnsi(idPath)});
     return install.Undo(CannotWrite(idPath));
   }
-  if (ExtractResult staged = StageEntries(archive.get(), entries, target, password, planned, install); !staged)
+  if (ExtractResult staged = StageEntries(archive.get(), entries, password, planned, install); !staged)
     return install.Undo(staged);
   if (extractPointReached) extractPointReached(ExtractPoint::kAllStaged);
   bool leftToFinish = false;

@@ -32,6 +32,7 @@ class StagedInstall {
   // then nothing has changed. The install keeps the plan from here on.
   bool Begin(InstallPlan journal);
   const InstallPlan& plan() const { return journal_; }
+  const std::string& target() const { return target_; }
   // After a Commit that left the finishing step: the plan, for that step.
   InstallPlan TakePlan() { return std::move(journal_); }
 
@@ -42,7 +43,8 @@ class StagedInstall {
   // install's whole. True also when nothing is swapped.
   bool WriteInstallId();
   // Creates the staged copy of the plan's file index for writing, beside its place, in place of
-  // one an earlier install left. On failure, at names the file it is about: the file, or the
+  // one an earlier install left. Stage and StageFinal may run on another thread than the rest, one
+  // call at a time. On failure, at names the file it is about: the file, or the
   // staged name when the copy left there leads elsewhere.
   base::CheckedOpen Stage(size_t index, std::string& at);
   // Creates the plan's file index, in the swapped folder's fresh sibling, under its final name.
