@@ -8,8 +8,6 @@
 #include "base/text.h"
 #include "discovery/plugin_names.h"
 
-namespace {
-
 // Not a mutex: a mutex belongs to the thread that locked it, and an install's hold ends on the
 // finishing step's thread.
 struct Writers {
@@ -19,6 +17,9 @@ struct Writers {
   std::thread::id owner;
   int depth = 0;
 };
+
+namespace {
+
 Writers& ProcessWriters() {
   static Writers writers;
   return writers;
@@ -26,32 +27,28 @@ Writers& ProcessWriters() {
 
 }  // namespace
 
-WritesToken WritesToken::Take() {
-  Writers& writers = ProcessWriters();
-  std::unique_lock<std::mutex> guard(writers.guard);
-  const std::thread::id self = std::this_thread::get_id();
-  if (!(writers.held && writers.owner == self)) {
-    writers.freed.wait(guard, [&] { return !writers.held; });
-    writers.held = true;
-    writers.owner = self;
-  }
+WritesToken WritesToken::Claimed(Writers& writers) {
+  writers.held = true;
+  writers.owner = std::this_thread::get_id();
   ++writers.depth;
   WritesToken token;
   token.owns_ = true;
   return token;
 }
 
+WritesToken WritesToken::Take() {
+  Writers& writers = ProcessWriters();
+  std::unique_lock<std::mutex> guard(writers.guard);
+  const std::thread::id self = std::this_thread::get_id();
+  writers.freed.wait(guard, [&] { return !writers.held || writers.owner == self; });
+  return Claimed(writers);
+}
+
 std::optional<WritesToken> WritesToken::TryTake() {
   Writers& writers = ProcessWriters();
   std::lock_guard<std::mutex> guard(writers.guard);
-  const std::thread::id self = std::this_thread::get_id();
-  if (writers.held && writers.owner != self) return std::nullopt;
-  writers.held = true;
-  writers.owner = self;
-  ++writers.depth;
-  WritesToken token;
-  token.owns_ = true;
-  return token;
+  if (writers.held && writers.owner != std::this_thread::get_id()) return std::nullopt;
+  return Claimed(writers);
 }
 
 WritesToken::~WritesToken() {

@@ -11,6 +11,8 @@
 #include "base/folder_lock.h"
 #include "base/reached_path.h"
 
+struct Writers;
+
 // This process's writers' lock: one holder at a time. The thread that holds it may take it again
 // (the uninstall recovers under its own hold); a hold may move to another thread, which then
 // adopts it.
@@ -33,6 +35,8 @@ class WritesToken {
 
  private:
   WritesToken() = default;
+  // The lock taken (again) by this thread; writers.guard is held.
+  static WritesToken Claimed(Writers& writers);
   bool owns_ = false;
 };
 
