@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -602,12 +603,20 @@ TEST_F(RecordTest, TheFinishingStepKeepsTheInstallsHoldAndMayBeStopped) {
   EXPECT_FALSE(otherThreadMayWrite());
   EXPECT_FALSE(otherProcessMayWrite());
 
-  // On a thread of its own, as the program runs it.
+  // On a thread of its own, as the program runs it: adopted there, the hold is no longer the
+  // installing thread's, which may not write beside the step.
   std::atomic<bool> stop{true};
-  std::thread([&] {
+  std::promise<void> adopted, looked;
+  std::thread finisher([&] {
     finish->held.Adopt();
+    adopted.set_value();
+    looked.get_future().wait();
     FinishInstall(std::move(*finish), stop);
-  }).join();
+  });
+  adopted.get_future().wait();
+  EXPECT_FALSE(WritesToken::TryTake().has_value()) << "the installing thread could write beside the step";
+  looked.set_value();
+  finisher.join();
   EXPECT_TRUE(Exists(Plugins(kRecord))) << "a stopped step keeps the record";
   EXPECT_TRUE(Exists(Plugins(L"vorlin_yun_quillo_toolbar.vq-old")));
   EXPECT_TRUE(otherThreadMayWrite()) << "the finished step let the folder go";
